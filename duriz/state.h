@@ -1,0 +1,65 @@
+#pragma once
+// Everything the player keeps while it runs, in one place, so each run (and each test) starts afresh.
+#include "duriz/graf19.h"
+#include "fm/chip.h"
+#include "fm/voice.h"
+#include "platform/machine.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace duriz {
+
+enum tarkennin { alennettu, normaali, ylennetty };
+
+struct Duriz {
+    explicit Duriz(pc::Machine& m) : pc(m), chip{m.bus, fm::kPlayerWaits} {}
+
+    pc::Machine& pc;
+    fm::Chip chip;
+    Graf19 graf;
+
+    // Song file and command loop.
+    std::string nimi;
+    char komento = 0;
+    char dummy = 0;
+    std::string huomautus;
+    std::string soitin;
+    bool l = false, r = false;
+    int16_t osa16 = 0, tauko = 0, puolitauko = 0;
+    int16_t laskuri = 0;
+    bool arpeggio = false;
+    int16_t arpeggio_raja = 0, arpeggio_viive = 0;
+    bool breikki = false;
+
+    // Channel set, indexed 1..9 (entry 0 unused).
+    int16_t kanavamaara = 0;
+    uint8_t special = 0;
+    std::array<fm::kanava_soitin, 10> opl3{};
+    std::array<uint16_t, 10> f_luku{};
+    std::array<int16_t, 10> jatkuu{};
+    std::array<bool, 10> alkaa{};
+    std::array<bool, 10> right{};
+    int16_t kanava = 0;
+    std::string nuotti;
+
+    // Note table, by letter A..H and accidental.
+    uint16_t f_luvut[8][3] = {};
+
+    // Volume.
+    uint8_t orig_volume = 0, master_volume = 0;
+
+    // Staves.
+    int16_t x = 0;
+    int16_t peruskesto = 0;
+
+    // Timing.
+    int32_t delayfactor = 0;
+
+    // Where instruments are looked for when the current directory has none (the song's own directory).
+    std::vector<std::string> instrument_dirs;
+};
+
+} // namespace duriz

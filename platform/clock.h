@@ -1,0 +1,19 @@
+#pragma once
+// Machine time: the count of output samples rendered so far.
+#include <cstdint>
+
+namespace pc {
+
+struct Clock {
+    uint32_t rate = 48000;
+    uint64_t samples = 0;
+
+    // The BIOS timer tick count at 0040:006C, 1193182 / 65536 ticks a second.
+    uint32_t bios_ticks() const {
+        return static_cast<uint32_t>(samples * 1193182ull / 65536ull / rate);
+    }
+    double ms() const { return samples * 1000.0 / rate; }
+    uint64_t samples_at_ms(double ms) const { return static_cast<uint64_t>(ms * rate / 1000.0 + 0.5); }
+};
+
+} // namespace pc

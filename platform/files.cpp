@@ -1,0 +1,126 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace pc {
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void split(const std::string& name, std::string& dir, std::string& base) {
+    size_t slash = name.find_last_of('/');
+    dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    base = slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// One directory level: the exact name or a case-insensitive match.
+Found find_here(const std::string& name) {
+    if (exists(name)) return {name, 0};
+    std::string dir, base;
+    split(name, dir, base);
+    std::string d = dir.empty() ? "." : dir;
+    if (!is_dir(d)) return {"", dos::kPathNotFound};
+    if (DIR* dp = ::opendir(d.c_str())) {
+        Found f{"", dos::kFileNotFound};
+        while (dirent* e = ::readdir(dp)) {
+            if (strcasecmp(e->d_name, base.c_str()) == 0) {
+                f = {dir + e->d_name, 0};
+                break;
+            }
+        }
+        ::closedir(dp);
+        return f;
+    }
+    return {"", dos::kFileNotFound};
+}
+
+} // namespace
+
+int dos_error_from_errno(int err) {
+    switch (err) {
+    case ENOENT: return dos::kFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: return dos::kPathNotFound;
+    case EMFILE: case ENFILE: return dos::kTooManyOpenFiles;
+    case ENOMEM: return 8;
+    case EIO: return 30; // read fault
+    case ENOSPC: return dos::kShortWrite;
+    default: return dos::kAccessDenied;
+    }
+}
+
+Found find_file(const std::string& name, const std::vector<std::string>& fallback_dirs) {
+    Found f = find_here(name);
+    if (f.error == 0 || name.empty() || name[0] == '/') return f;
+    for (const std::string& d : fallback_dirs) {
+        if (d.empty()) continue;
+        Found g = find_here(d + (d.back() == '/' ? "" : "/") + name);
+        if (g.error == 0) return g;
+    }
+    return f;
+}
+
+DosFile::~DosFile() {
+    if (f_) std::fclose(f_);
+}
+
+int DosFile::open_read(const std::string& name, const std::vector<std::string>& fallback_dirs) {
+    Found f = find_file(name, fallback_dirs);
+    if (f.error) return f.error;
+    if (is_dir(f.path)) return dos::kAccessDenied;
+    f_ = std::fopen(f.path.c_str(), "rb");
+    if (!f_) return dos_error_from_errno(errno);
+    path_ = f.path;
+    return 0;
+}
+
+int DosFile::create(const std::string& path) {
+    f_ = std::fopen(path.c_str(), "wb");
+    if (!f_) {
+        int e = errno;
+        std::string dir, base;
+        split(path, dir, base);
+        if (e == ENOENT && !dir.empty() && !is_dir(dir)) return dos::kPathNotFound;
+        return dos_error_from_errno(e);
+    }
+    path_ = path;
+    return 0;
+}
+
+int DosFile::read(void* buf, size_t n, size_t& got) {
+    got = std::fread(buf, 1, n, f_);
+    if (got < n && std::ferror(f_)) return dos_error_from_errno(errno);
+    return 0;
+}
+
+int DosFile::peek() {
+    int c = std::fgetc(f_);
+    if (c != EOF) std::ungetc(c, f_);
+    return c;
+}
+
+int DosFile::write(const void* buf, size_t n) {
+    size_t put = std::fwrite(buf, 1, n, f_);
+    return put < n ? dos::kShortWrite : 0;
+}
+
+bool DosFile::eof() { return peek() < 0; }
+
+int DosFile::close() {
+    if (!f_) return 0;
+    int rc = std::fclose(f_);
+    f_ = nullptr;
+    return rc == 0 ? 0 : dos_error_from_errno(errno);
+}
+
+} // namespace pc

@@ -1,0 +1,50 @@
+#include "platform/hosts/png_file.h"
+
+#include <cstdio>
+#include <png.h>
+#include <vector>
+
+namespace pc {
+
+std::string write_png(const std::string& path, int width, int height, const uint8_t* indices,
+                      const Rgb* palette) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return "cannot create " + path;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return "cannot write " + path;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb& c = palette[indices[y * width + x]];
+            row[3 * x] = c.r;
+            row[3 * x + 1] = c.g;
+            row[3 * x + 2] = c.b;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0 ? "" : "cannot write " + path;
+}
+
+std::string write_screen_png(const std::string& path, const Screen& s) {
+    if (s.mode == VideoMode::Vga640) {
+        // The 16-colour adapter looks at the low four bits of an index.
+        Rgb pal[256];
+        for (int i = 0; i < 256; ++i) pal[i] = standard16_palette()[i & 15];
+        return write_png(path, Frame640::kWidth, Frame640::kHeight, s.f640.px.data(), pal);
+    }
+    return write_png(path, Frame13h::kWidth, Frame13h::kHeight, s.f13.px.data(),
+                     vga_default_palette().data());
+}
+
+} // namespace pc

@@ -1,0 +1,24 @@
+#include "platform/opl3.h"
+
+namespace pc {
+
+Opl3Device::Opl3Device(std::unique_ptr<ChipEmulator> chip, std::function<void()> before_write)
+    : chip_(std::move(chip)), before_write_(std::move(before_write)) {}
+
+void Opl3Device::write(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x388: latched_ = value; break;
+    case 0x38A: latched_ = 0x100 | value; break;
+    case 0x389:
+    case 0x38B:
+        before_write_();
+        chip_->write(latched_, value);
+        break;
+    default: break;
+    }
+}
+
+// No timer is ever started, so the status shows no flags.
+uint8_t Opl3Device::read(uint16_t port) { return port == 0x388 ? 0x00 : 0xFF; }
+
+} // namespace pc

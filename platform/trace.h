@@ -1,0 +1,28 @@
+#pragma once
+// A record of every port access and delay, one line each, in the order they were made.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pc {
+
+class Trace {
+public:
+    Trace() = default;
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Opens the file the trace goes to; false when it cannot be created.
+    bool open(const std::string& path);
+    bool on() const { return f_ != nullptr; }
+    void out(uint16_t port, uint8_t value);
+    void in(uint16_t port, uint8_t value);
+    void delay(int ms);
+    void close();
+
+private:
+    std::FILE* f_ = nullptr;
+};
+
+} // namespace pc
