@@ -1,11 +1,283 @@
 #include "platform/hosts/live_host.h"
 
-namespace pc {
+#include "platform/hosts/sdl_audio.h"
+#include "platform/hosts/sdl_keys.h"
+#include "platform/hosts/sdl_window.h"
+#include "platform/hosts/terminal_keys.h"
 
-// Stand-in until the window host lands.
-std::unique_ptr<LiveHost> make_live_host(Machine&, const LiveOptions&, std::string& error) {
-    error = "live play is not built yet; use --out FILE";
-    return nullptr;
+#include <SDL.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace pc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a lone Esc byte from the terminal waits for the rest of an escape sequence.
+constexpr auto kEscapeWait = std::chrono::milliseconds(30);
+// The editor's idle nap between polls in which nothing happened.
+constexpr auto kIdleNap = std::chrono::milliseconds(1);
+
+class SdlLiveHost : public LiveHost {
+public:
+    explicit SdlLiveHost(const LiveOptions& o) : opts_(o), window_(o.title) {}
+    ~SdlLiveHost() override { shut_down(); }
+
+    // Sound first: without it the program must stop before touching anything. Empty on success.
+    std::string start(Machine& m) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl-C in the terminal stays the shell's
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no sound device: ") + SDL_GetError();
+        sdl_audio_ = true;
+        if (std::string e = audio_.open(m.clock.rate, opts_.latency_ms); !e.empty()) return e;
+        latency_frames_ = static_cast<uint64_t>(opts_.latency_ms * m.clock.rate / 1000.0 + 0.5);
+
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            sdl_video_ = true;
+            windowed_ = true;
+            SDL_StartTextInput();
+        } else {
+            std::string why = SDL_GetError();
+            terminal_.emplace(STDIN_FILENO);
+            m.mouse.present = false;
+            std::fprintf(stderr, "%s: no display (%s): running without a window; %s\n",
+                         program_invocation_short_name, why.c_str(),
+                         terminal_->active() ? "keys come from this terminal"
+                                             : "standard input is no terminal, so no keys can be typed");
+        }
+        return {};
+    }
+
+    void set_title(const std::string& title) override { window_.set_title(title); }
+    bool has_window() const override { return windowed_; }
+
+    void audio(const int16_t* lr, size_t frames) override { audio_.queue(lr, frames); }
+
+    void poll(Machine& m) override {
+        bool input = pump(m);
+        follow_program(m);
+        if (opts_.render_on_poll) {
+            render_to_latency(m);
+            redraw(m);
+            if (!input) std::this_thread::sleep_for(kIdleNap);
+        } else {
+            redraw(m);
+        }
+    }
+
+    // Machine time follows the wall clock: render, then hold while the queue is ahead of it.
+    void time_passed(Machine& m) override {
+        if (busy_ || opts_.render_on_poll) return;
+        uint64_t ahead = audio_.queued_frames() + (m.clock.samples - m.rendered());
+        if (ahead <= latency_frames_) return;
+        busy_ = true;
+        m.sync();
+        while (audio_.queued_frames() > latency_frames_) {
+            pump(m);
+            follow_program(m);
+            redraw(m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        busy_ = false;
+    }
+
+    void finish(Machine& m) override {
+        busy_ = true;
+        m.sync();
+        redraw(m, true);
+        audio_.drain_and_close();
+        shut_down();
+    }
+
+private:
+    // Keeps the queue at the latency target, so machine time runs with the device's clock.
+    void render_to_latency(Machine& m) {
+        uint64_t queued = audio_.queued_frames() + (m.clock.samples - m.rendered());
+        if (queued >= latency_frames_) return;
+        busy_ = true;
+        m.pass(latency_frames_ - queued);
+        m.sync();
+        busy_ = false;
+    }
+
+    // Input that arrived since the last look into the keyboard buffer and the mouse; true if any.
+    bool pump(Machine& m) {
+        bool input = false;
+        if (windowed_) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) input |= handle(e, m);
+        } else if (terminal_ && terminal_->active()) {
+            std::string bytes = terminal_->read_available();
+            auto now = Clock::now();
+            TerminalInput in;
+            if (!bytes.empty()) {
+                last_bytes_ = now;
+                in = parser_.feed(bytes);
+            } else if (parser_.pending() && now - last_bytes_ > kEscapeWait) {
+                in = parser_.flush();
+            }
+            for (Key k : in.keys) m.keys.push(k);
+            for (int i = 0; i < in.breaks; ++i) on_break(m);
+            input = !bytes.empty();
+        } else {
+            SDL_PumpEvents(); // keeps the audio subsystem's housekeeping going
+        }
+        return input;
+    }
+
+    bool handle(const SDL_Event& e, Machine& m) {
+        switch (e.type) {
+        case SDL_QUIT:
+            m.keys.push({0x01, 0x1B}); // closing the window is Esc
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m.mouse.buttons = 0; // no release will come
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                window_.invalidate();
+            return false;
+        case SDL_KEYDOWN: {
+            SDL_Keycode sym = e.key.keysym.sym;
+            uint16_t mod = e.key.keysym.mod;
+            bool altgr = mod & (KMOD_MODE | KMOD_RALT);
+            if ((mod & KMOD_CTRL) && !altgr && (sym == SDLK_c || sym == SDLK_PAUSE)) {
+                skip_text_ = true;
+                on_break(m);
+                return true;
+            }
+            if (auto k = key_for_keydown(sym, mod)) {
+                m.keys.push(*k);
+                skip_text_ = true; // the text event of this key (keypad +, Alt+letter) is the same key
+            } else {
+                skip_text_ = false;
+            }
+            return true;
+        }
+        case SDL_TEXTINPUT:
+            if (skip_text_) {
+                skip_text_ = false;
+                return true;
+            }
+            for (Key k : keys_for_text(e.text.text)) m.keys.push(k);
+            return true;
+        case SDL_MOUSEMOTION:
+            move_mouse(m, e.motion.x, e.motion.y);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            move_mouse(m, e.button.x, e.button.y);
+            uint8_t bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                          : e.button.button == SDL_BUTTON_RIGHT ? 2
+                          : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                                 : 0;
+            if (e.type == SDL_MOUSEBUTTONDOWN) m.mouse.buttons |= bit;
+            else m.mouse.buttons &= static_cast<uint8_t>(~bit);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void move_mouse(Machine& m, int wx, int wy) {
+        if (!window_.open()) return;
+        Point p = window_to_frame(window_.placement(), wx, wy);
+        m.mouse.move_to(p.x, p.y);
+        mouse_x_ = m.mouse.x;
+        mouse_y_ = m.mouse.y;
+    }
+
+    // A program that ignores the break key gets the shell's interrupt at the second press.
+    void on_break(Machine& m) {
+        if (!m.ctrl_break) {
+            m.ctrl_break = true;
+            return;
+        }
+        shut_down();
+        std::raise(SIGINT);
+    }
+
+    // What the program did to the pointer: shown or hidden, or moved (the real one follows).
+    void follow_program(Machine& m) {
+        if (!windowed_) return;
+        window_.show_pointer(m.mouse.visible());
+        if (m.mouse.x != mouse_x_ || m.mouse.y != mouse_y_) {
+            mouse_x_ = m.mouse.x;
+            mouse_y_ = m.mouse.y;
+            if (window_.open()) window_.warp_pointer(m.mouse.x, m.mouse.y);
+        }
+    }
+
+    // Shows the frame again when it changed, at most once a display refresh.
+    void redraw(Machine& m, bool now = false) {
+        if (!windowed_) return;
+        bool changed = m.screen.changes != shown_changes_ || m.screen.mode != shown_mode_ || !shown_once_;
+        if (!changed && !window_.needs_redraw()) return;
+        auto t = Clock::now();
+        if (!now && shown_once_ && t - last_present_ < frame_interval_) return;
+        if (std::string e = window_.show(m.screen); !e.empty()) {
+            std::fprintf(stderr, "%s: %s; running without a window\n", program_invocation_short_name, e.c_str());
+            windowed_ = false;
+            return;
+        }
+        bool opened_now = !was_open_ && window_.open();
+        if (opened_now) {
+            was_open_ = true;
+            frame_interval_ = std::chrono::microseconds(1'000'000 / window_.refresh_rate());
+            // The pointer position the program set before the window existed.
+            window_.warp_pointer(m.mouse.x, m.mouse.y);
+        }
+        shown_changes_ = m.screen.changes;
+        shown_mode_ = m.screen.mode;
+        shown_once_ = true;
+        last_present_ = t;
+    }
+
+    void shut_down() {
+        audio_.close();
+        window_.close();
+        if (sdl_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_video_ = sdl_audio_ = false;
+        windowed_ = false;
+        terminal_.reset();
+    }
+
+    LiveOptions opts_;
+    SdlAudio audio_;
+    SdlWindow window_;
+    std::optional<RawTerminal> terminal_;
+    TerminalKeyParser parser_;
+    Clock::time_point last_bytes_{};
+    bool sdl_audio_ = false, sdl_video_ = false;
+    bool windowed_ = false;
+    bool busy_ = false;
+    bool skip_text_ = false;
+    uint64_t latency_frames_ = 0;
+    uint32_t shown_changes_ = 0;
+    VideoMode shown_mode_ = VideoMode::Text;
+    bool shown_once_ = false, was_open_ = false;
+    Clock::time_point last_present_{};
+    Clock::duration frame_interval_ = std::chrono::microseconds(16'667);
+    int mouse_x_ = -1, mouse_y_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<LiveHost> make_live_host(Machine& m, const LiveOptions& opts, std::string& error) {
+    auto host = std::make_unique<SdlLiveHost>(opts);
+    if (std::string e = host->start(m); !e.empty()) {
+        error = e;
+        return nullptr;
+    }
+    return host;
 }
 
 } // namespace pc

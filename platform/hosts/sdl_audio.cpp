@@ -1,0 +1,48 @@
+#include "platform/hosts/sdl_audio.h"
+
+#include <chrono>
+#include <thread>
+
+namespace pc {
+
+std::string SdlAudio::open(uint32_t rate, double latency_ms) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = static_cast<int>(rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    // A device buffer well inside the latency target, as a power of two.
+    uint16_t frames = 64;
+    while (frames < 1024 && (frames * 2) * 1000.0 / rate <= latency_ms / 2) frames *= 2;
+    want.samples = frames;
+    want.callback = nullptr; // queued
+    dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev_ == 0) return std::string("no sound device could be opened: ") + SDL_GetError();
+    rate_ = rate;
+    device_frames_ = have.samples ? have.samples : frames;
+    SDL_PauseAudioDevice(dev_, 0);
+    return {};
+}
+
+void SdlAudio::queue(const int16_t* lr, size_t frames) {
+    if (dev_) SDL_QueueAudio(dev_, lr, static_cast<Uint32>(frames * 4));
+}
+
+uint64_t SdlAudio::queued_frames() const { return dev_ ? SDL_GetQueuedAudioSize(dev_) / 4 : 0; }
+
+void SdlAudio::drain_and_close() {
+    if (!dev_) return;
+    using namespace std::chrono;
+    // Bounded, so a device that stopped taking sound cannot hold the program.
+    auto limit = steady_clock::now() + milliseconds(200) + milliseconds(queued_frames() * 1000 / rate_);
+    while (queued_frames() > 0 && steady_clock::now() < limit) std::this_thread::sleep_for(milliseconds(2));
+    // What the device took last is still playing.
+    std::this_thread::sleep_for(microseconds(uint64_t(device_frames_) * 2'000'000 / rate_));
+    close();
+}
+
+void SdlAudio::close() {
+    if (dev_) SDL_CloseAudioDevice(dev_);
+    dev_ = 0;
+}
+
+} // namespace pc

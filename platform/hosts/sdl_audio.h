@@ -1,0 +1,36 @@
+#pragma once
+// The sound card through SDL's audio queue: interleaved stereo 16-bit frames at the machine's rate.
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+class SdlAudio {
+public:
+    SdlAudio() = default;
+    ~SdlAudio() { close(); }
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // Opens the default output device and starts it; empty on success, else the reason.
+    std::string open(uint32_t rate, double latency_ms);
+    void queue(const int16_t* lr, size_t frames);
+    // Frames handed over and not yet taken by the device.
+    uint64_t queued_frames() const;
+    // Frames the device takes at a time (what plays before the queue is asked again).
+    uint32_t device_frames() const { return device_frames_; }
+    uint32_t rate() const { return rate_; }
+    // Lets the queue play out, then closes the device.
+    void drain_and_close();
+    void close();
+
+private:
+    SDL_AudioDeviceID dev_ = 0;
+    uint32_t rate_ = 0;
+    uint32_t device_frames_ = 0;
+};
+
+} // namespace pc

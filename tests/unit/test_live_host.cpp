@@ -1,0 +1,253 @@
+// The live host's parts: where the frame sits in the window, how keys and mouse reach the machine,
+// and the host itself on SDL's dummy display and file-backed sound device.
+#include "platform/hosts/live_host.h"
+#include "platform/hosts/sdl_keys.h"
+#include "platform/hosts/terminal_keys.h"
+#include "platform/hosts/window_layout.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+TEST(WindowLayout, FactorsGiveTheFrameAMonitorShape) {
+    struct Case { int fw, fh, aw, ah, sx, sy; };
+    const Case cases[] = {
+        {320, 200, 1920, 1200, 5, 6}, // exactly 4:3
+        {320, 200, 1904, 1136, 4, 5}, // a 1080p desktop: 1280x1000, 4 % off
+        {320, 200, 1350, 700, 3, 3},  // nothing near 4:3 fits: the largest of the closest
+        {640, 480, 1904, 1136, 2, 2},
+        {640, 480, 640, 480, 1, 1},
+        {640, 480, 300, 200, 1, 1},   // never below 1x1
+    };
+    for (const Case& c : cases) {
+        pc::Placement p = pc::choose_scale(c.fw, c.fh, c.aw, c.ah);
+        EXPECT_EQ(p.sx, c.sx) << c.fw << "x" << c.fh << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(p.sy, c.sy) << c.fw << "x" << c.fh << " in " << c.aw << "x" << c.ah;
+    }
+}
+
+TEST(WindowLayout, PointerMapsToFramePixelsWithinTheFrame) {
+    pc::Placement p = pc::place_in_window(320, 200, 1300, 1010); // 4x5, 10 and 5 pixels of border
+    EXPECT_EQ(p.ox, 10);
+    EXPECT_EQ(p.oy, 5);
+    struct Case { int wx, wy, px, py; };
+    const Case cases[] = {{10, 5, 0, 0}, {13, 9, 0, 0}, {14, 10, 1, 1}, {0, 0, 0, 0},
+                          {1289, 1004, 319, 199}, {1299, 1009, 319, 199}};
+    for (const Case& c : cases) {
+        pc::Point f = pc::window_to_frame(p, c.wx, c.wy);
+        EXPECT_EQ(f.x, c.px) << c.wx;
+        EXPECT_EQ(f.y, c.py) << c.wy;
+    }
+    for (int x : {0, 1, 160, 319}) {
+        pc::Point w = pc::frame_to_window(p, x, 199 - x % 200);
+        pc::Point back = pc::window_to_frame(p, w.x, w.y);
+        EXPECT_EQ(back.x, x);
+        EXPECT_EQ(back.y, 199 - x % 200);
+    }
+}
+
+TEST(SdlKeys, KeysWithoutTextGiveTheirBiosPairs) {
+    struct Case { SDL_Keycode sym; uint16_t mod; uint8_t scan, ch; };
+    const Case cases[] = {
+        {SDLK_ESCAPE, 0, 0x01, 0x1B}, {SDLK_RETURN, 0, 0x1C, 0x0D}, {SDLK_BACKSPACE, 0, 0x0E, 0x08},
+        {SDLK_TAB, 0, 0x0F, 0x09},    {SDLK_UP, 0, 0x48, 0xE0},     {SDLK_DOWN, 0, 0x50, 0xE0},
+        {SDLK_LEFT, 0, 0x4B, 0xE0},   {SDLK_RIGHT, 0, 0x4D, 0xE0},  {SDLK_F1, 0, 0x3B, 0},
+        {SDLK_F10, 0, 0x44, 0},       {SDLK_F11, 0, 0x85, 0},       {SDLK_F12, 0, 0x86, 0},
+        {SDLK_KP_PLUS, 0, 0x4E, 0x2B}, {SDLK_KP_MINUS, 0, 0x4A, 0x2D},
+        {SDLK_a, KMOD_LCTRL, 0x1E, 0x01}, {SDLK_x, KMOD_LALT, 0x2D, 0x00},
+    };
+    for (const Case& c : cases) {
+        auto k = pc::key_for_keydown(c.sym, c.mod);
+        ASSERT_TRUE(k.has_value()) << SDL_GetKeyName(c.sym);
+        EXPECT_EQ(*k, (pc::Key{c.scan, c.ch})) << SDL_GetKeyName(c.sym);
+    }
+    // Keys that type text come from the text event, AltGr combinations included.
+    EXPECT_FALSE(pc::key_for_keydown(SDLK_a, 0));
+    EXPECT_FALSE(pc::key_for_keydown(SDLK_SPACE, KMOD_LSHIFT));
+    EXPECT_FALSE(pc::key_for_keydown(SDLK_q, KMOD_RALT));
+    EXPECT_FALSE(pc::key_for_keydown(SDLK_q, KMOD_MODE | KMOD_LCTRL));
+}
+
+TEST(SdlKeys, TextGivesAsciiWithScanCodesAndLettersInCp437) {
+    auto keys = pc::keys_for_text("a+ \xC3\xA4\xC3\x85\xE2\x82\xAC"); // a + space ä Å €
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0], (pc::Key{0x1E, 'a'}));
+    EXPECT_EQ(keys[1], (pc::Key{0x0D, '+'}));
+    EXPECT_EQ(keys[2], (pc::Key{0x39, ' '}));
+    EXPECT_EQ(keys[3], (pc::Key{0, 0x84}));
+    EXPECT_EQ(keys[4], (pc::Key{0, 0x8F})); // the euro sign is not in the code page
+    EXPECT_EQ(pc::cp437_code(0xA0), 0xFF);
+    EXPECT_EQ(pc::cp437_code(0x00FC), 0x81);
+}
+
+TEST(TerminalKeys, BytesAndSequencesBecomeBiosPairs) {
+    struct Case { const char* bytes; std::vector<pc::Key> keys; };
+    const Case cases[] = {
+        {"\x1b[A\x1b[B\x1b[D\x1b[C", {{0x48, 0xE0}, {0x50, 0xE0}, {0x4B, 0xE0}, {0x4D, 0xE0}}},
+        {"\x1bOP\x1b[15~\x1b[21~\x1b[[A", {{0x3B, 0}, {0x3F, 0}, {0x44, 0}, {0x3B, 0}}},
+        {"a+\r\n\x7f\t", {{0x1E, 'a'}, {0x0D, '+'}, {0x1C, 0x0D}, {0x1C, 0x0D}, {0x0E, 0x08}, {0x0F, 0x09}}},
+        {"\x1b[1;5Ax", {{0x2D, 'x'}}}, // an unknown sequence types nothing
+    };
+    for (const Case& c : cases) {
+        pc::TerminalKeyParser p;
+        auto in = p.feed(c.bytes);
+        EXPECT_EQ(in.keys, c.keys) << c.bytes + 1;
+        EXPECT_FALSE(p.pending());
+    }
+}
+
+TEST(TerminalKeys, LoneEscWaitsForQuietAndSequencesMaySplit) {
+    pc::TerminalKeyParser p;
+    EXPECT_TRUE(p.feed("\x1b").keys.empty());
+    EXPECT_TRUE(p.pending());
+    EXPECT_EQ(p.feed("[").keys.size(), 0u);
+    EXPECT_EQ(p.feed("B").keys, (std::vector<pc::Key>{{0x50, 0xE0}}));
+    p.feed("\x1b");
+    EXPECT_EQ(p.flush().keys, (std::vector<pc::Key>{{0x01, 0x1B}}));
+    EXPECT_FALSE(p.pending());
+    auto in = p.feed("\x03\x1b\x1b");
+    EXPECT_EQ(in.breaks, 1);
+    EXPECT_EQ(in.keys, (std::vector<pc::Key>{{0x01, 0x1B}})); // the first Esc is known by the second
+    EXPECT_EQ(p.flush().keys, (std::vector<pc::Key>{{0x01, 0x1B}}));
+}
+
+// The host on SDL's stand-in devices: a dummy display and a sound device that writes a file.
+class LiveHostOnDummies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sound_ = std::filesystem::temp_directory_path() /
+                 ("live_host_test_" + std::to_string(::getpid()) + ".raw");
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", sound_.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove(sound_); }
+
+    static void push_key(SDL_Keycode sym, uint16_t mod, const char* text = nullptr) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+        if (text) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+            SDL_PushEvent(&t);
+        }
+    }
+
+    std::filesystem::path sound_;
+};
+
+TEST_F(LiveHostOnDummies, KeysMouseAndCloseReachTheMachine) {
+    pc::Machine m;
+    std::string error;
+    auto host = pc::make_live_host(m, {"test", 20, false}, error);
+    ASSERT_TRUE(host) << error;
+    m.set_host(host.get());
+    EXPECT_TRUE(host->has_window());
+    m.screen.mode = pc::VideoMode::Vga640;
+    ++m.screen.changes;
+    m.poll(); // the window opens for the graphics mode
+
+    push_key(SDLK_KP_PLUS, 0, "+"); // one key, though SDL also sends its text
+    push_key(SDLK_x, 0, "x");
+    push_key(SDLK_F1, 0);
+    m.poll();
+    ASSERT_EQ(m.keys.size(), 3u);
+    EXPECT_EQ(m.keys.pop(), (pc::Key{0x4E, 0x2B}));
+    EXPECT_EQ(m.keys.pop(), (pc::Key{0x2D, 'x'}));
+    EXPECT_EQ(m.keys.pop(), (pc::Key{0x3B, 0}));
+
+    push_key(SDLK_c, KMOD_LCTRL);
+    m.poll();
+    EXPECT_TRUE(m.ctrl_break);
+    EXPECT_FALSE(m.keys.waiting());
+
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+    m.poll();
+    ASSERT_TRUE(m.keys.waiting());
+    EXPECT_EQ(m.keys.pop(), (pc::Key{0x01, 0x1B}));
+
+    // 640x480 on the dummy display's 1024x768 desktop is shown 1:1.
+    m.mouse.set_y_range(100, 180);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 300;
+    e.button.y = 400;
+    SDL_PushEvent(&e);
+    m.poll();
+    EXPECT_EQ(m.mouse.x, 300);
+    EXPECT_EQ(m.mouse.y, 180); // held within the program's range
+    EXPECT_EQ(m.mouse.buttons, 1);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    m.poll();
+    EXPECT_EQ(m.mouse.buttons, 0);
+    host->finish(m);
+}
+
+TEST_F(LiveHostOnDummies, MachineTimeFollowsTheSoundDevice) {
+    pc::Machine m;
+    std::string error;
+    auto host = pc::make_live_host(m, {"test", 20, false}, error);
+    ASSERT_TRUE(host) << error;
+    m.set_host(host.get());
+    auto t0 = std::chrono::steady_clock::now();
+    m.pass(m.clock.rate * 3 / 10); // 300 ms in one step, as a long delay makes it
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(m.rendered(), m.clock.samples);
+    EXPECT_GT(waited, 0.2); // held until no more than the latency target is queued
+    host->finish(m);
+    EXPECT_GE(std::filesystem::file_size(sound_), m.clock.samples * 4);
+}
+
+TEST_F(LiveHostOnDummies, EditorPollsRenderUpToTheWallClock) {
+    pc::Machine m;
+    std::string error;
+    auto host = pc::make_live_host(m, {"test", 10, true}, error);
+    ASSERT_TRUE(host) << error;
+    m.set_host(host.get());
+    auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(200)) m.poll();
+    double ms = m.clock.ms();
+    EXPECT_GT(ms, 100.0);
+    EXPECT_LT(ms, 200.0 + 10 + 60); // the wall clock, the latency target and a device buffer or few
+    EXPECT_EQ(m.rendered(), m.clock.samples);
+    host->finish(m);
+}
+
+TEST_F(LiveHostOnDummies, NoSoundDeviceIsAnErrorAndNoDisplayRunsWindowless) {
+    {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        pc::Machine m;
+        std::string error;
+        EXPECT_FALSE(pc::make_live_host(m, {}, error));
+        EXPECT_NE(error.find("sound"), std::string::npos) << error;
+    }
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    pc::Machine m;
+    std::string error;
+    testing::internal::CaptureStderr();
+    auto host = pc::make_live_host(m, {}, error);
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(host) << error;
+    EXPECT_FALSE(host->has_window());
+    EXPECT_FALSE(m.mouse.present);
+    EXPECT_NE(said.find("without a window"), std::string::npos) << said;
+    host->finish(m);
+}
+
+} // namespace
