@@ -49,6 +49,7 @@ public:
     Screen screen;
     Mouse mouse;
     bool ctrl_break = false; // the console's break key was pressed
+    bool reading_line = false; // the console waits in a line input (a script types only then)
 
     Opl3Device& opl() { return *opl_; }
     Mixer& mixer() { return *mixer_; }

@@ -10,6 +10,7 @@ struct Mouse {
     int16_t x = 0, y = 0;
     int16_t min_x = 0, max_x = 639, min_y = 0, max_y = 479;
     uint8_t buttons = 0;      // bit 0 left, bit 1 right
+    uint32_t status_reads = 0; // how often the program asked for position and buttons
 
     void show() { if (visibility < 0) ++visibility; }
     void hide() { --visibility; }

@@ -1,2 +1,107 @@
+// revu: the instrument editor. Live (window, mouse, sound) without options; headless with --script.
+#include "platform/hosts/live_host.h"
+#include "platform/hosts/script_host.h"
+#include "platform/machine.h"
+#include "platform/program_exit.h"
+#include "platform/runtime_error.h"
+#include "revu/editor.h"
+
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-int main() { std::puts("revu: not built yet"); return 1; }
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+struct Options {
+    std::string script, out, trace, emulator = "nuked";
+    uint32_t rate = 48000;
+};
+
+// Runs the editor on m until it ends; run-time errors and forced ends give their exit codes.
+int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title) {
+    auto e = std::make_unique<revu::Revu>(m);
+    e->show_title = title;
+    try {
+        return revu::aja(*e);
+    } catch (const pc::RuntimeError& err) {
+        std::fputs(pc::runtime_error_line(err).c_str(), stdout);
+        std::fflush(stdout);
+        return err.code;
+    } catch (const pc::ProgramExit& x) {
+        std::fflush(stdout);
+        return x.code;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"revu: an FM instrument editor"};
+    app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
+    auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
+    app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
+    app.add_option("--trace", o.trace, "Every port access into FILE")->type_name("FILE");
+    app.add_option("--emulator", o.emulator, "nuked or woody")->check(CLI::IsMember({"nuked", "woody"}));
+    app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
+    CLI11_PARSE(app, argc, argv);
+
+    pc::MachineConfig cfg;
+    cfg.rate = o.rate;
+    pc::parse_emulator(o.emulator, cfg.emulator);
+    pc::Machine m(cfg);
+    if (!o.trace.empty() && !m.trace.open(o.trace)) {
+        std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
+        return 1;
+    }
+
+    if (!o.script.empty()) {
+        std::ifstream in(o.script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "revu: cannot open %s\n", o.script.c_str());
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<pc::ScriptEvent> events;
+        std::string error;
+        if (!pc::parse_script(text.str(), events, error)) {
+            std::fprintf(stderr, "revu: %s: %s\n", o.script.c_str(), error.c_str());
+            return 1;
+        }
+        pc::ScriptHost host(std::move(events));
+        if (!o.out.empty()) {
+            if (std::string err = host.open_audio(o.out, o.rate); !err.empty()) {
+                std::fprintf(stderr, "revu: %s\n", err.c_str());
+                return 1;
+            }
+        }
+        m.set_host(&host);
+        int code = run_editor(m, {});
+        host.finish(m);
+        m.set_host(nullptr);
+        m.trace.close();
+        return code;
+    }
+
+    pc::LiveOptions live;
+    live.title = "revu";
+    live.latency_ms = 10;
+    live.render_on_poll = true;
+    std::string error;
+    std::unique_ptr<pc::LiveHost> host = pc::make_live_host(m, live, error);
+    if (!host) {
+        std::fprintf(stderr, "revu: %s\n", error.c_str());
+        return 1;
+    }
+    m.set_host(host.get());
+    pc::LiveHost* h = host.get();
+    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); });
+    host->finish(m);
+    m.set_host(nullptr);
+    m.trace.close();
+    return code;
+}

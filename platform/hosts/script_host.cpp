@@ -1,0 +1,182 @@
+#include "platform/hosts/script_host.h"
+
+#include "platform/hosts/png_file.h"
+#include "platform/program_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace pc {
+namespace {
+
+// Polls spent waiting for a line input before the script is taken to be stuck.
+constexpr long kLinePatience = 50'000'000;
+
+bool parse_int(const std::string& s, int& v) {
+    char* end = nullptr;
+    long n = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || n < -32768 || n > 32767) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+[[noreturn]] void stop(const std::string& why) {
+    std::fprintf(stderr, "revu: %s\n", why.c_str());
+    throw ProgramExit{1};
+}
+
+} // namespace
+
+bool parse_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int lineno = 0;
+    bool after_type = false;
+    while (std::getline(in, raw)) {
+        ++lineno;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        size_t sp = line.find_first_of(" \t");
+        std::string word = line.substr(0, sp);
+        std::string rest = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", sp));
+        auto bad = [&](const std::string& why) {
+            error = "script line " + std::to_string(lineno) + ": " + why;
+            return false;
+        };
+        ScriptEvent e{};
+        e.line = lineno;
+        bool typed = false;
+        if (word == "key") {
+            auto k = key_by_name(rest);
+            if (!k) return bad("unknown key name: " + rest);
+            e.kind = ScriptEvent::Press;
+            e.key = *k;
+            e.in_line = after_type && k->ch == 0x0D;
+            out.push_back(e);
+        } else if (word == "type") {
+            // The text is the rest of the line after one blank, blanks inside and at the end included.
+            std::string t = sp == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
+            if (t.empty()) return bad("type needs some text");
+            for (unsigned char ch : t) {
+                e.kind = ScriptEvent::Press;
+                e.key = key_for_char(ch);
+                e.in_line = true;
+                out.push_back(e);
+            }
+            typed = true;
+        } else if (word == "move" || word == "click") {
+            std::istringstream xs(rest);
+            std::string a, b, extra;
+            xs >> a >> b >> extra;
+            if (!parse_int(a, e.x) || !parse_int(b, e.y) || !extra.empty()) return bad(word + " needs X Y");
+            e.kind = ScriptEvent::Move;
+            out.push_back(e);
+            if (word == "click") {
+                e.kind = ScriptEvent::Down;
+                out.push_back(e);
+                e.kind = ScriptEvent::Up;
+                out.push_back(e);
+            }
+        } else if (word == "down" || word == "up") {
+            if (!rest.empty()) return bad(word + " takes nothing");
+            e.kind = word == "down" ? ScriptEvent::Down : ScriptEvent::Up;
+            out.push_back(e);
+        } else if (word == "wait") {
+            char* end = nullptr;
+            e.ms = std::strtod(rest.c_str(), &end);
+            if (rest.empty() || *end != '\0' || e.ms < 0) return bad("wait needs milliseconds");
+            e.kind = ScriptEvent::Wait;
+            out.push_back(e);
+        } else if (word == "shot") {
+            if (rest.empty()) return bad("shot needs a file name");
+            e.kind = ScriptEvent::Shot;
+            e.file = rest;
+            out.push_back(e);
+        } else {
+            return bad("unknown event: " + word);
+        }
+        after_type = typed;
+    }
+    return true;
+}
+
+void ScriptHost::poll(Machine& m) {
+    if (gate_ != Gate::None) {
+        bool taken = gate_ == Gate::KeyRead ? !m.keys.waiting() : m.mouse.status_reads != gate_reads_;
+        if (!taken && ++gate_polls_ < kPatience) return;
+        gate_ = Gate::None;
+    }
+    if (waiting_) {
+        // Machine time moves in steps of a millisecond, so the program runs all through the wait.
+        uint64_t step = m.clock.rate / 1000;
+        uint64_t left = wait_until_ - m.clock.samples;
+        m.pass(left < step ? left : step);
+        if (m.clock.samples >= wait_until_) waiting_ = false;
+        return;
+    }
+    if (over()) {
+        at_end(m);
+        return;
+    }
+    const ScriptEvent& e = events_[next_];
+    if (e.in_line && !(m.reading_line && !m.keys.waiting())) {
+        if (++line_polls_ > kLinePatience)
+            stop("script line " + std::to_string(e.line) + ": the editor never asked for a line to type into");
+        return;
+    }
+    line_polls_ = 0;
+    ++next_;
+    apply(m, e);
+}
+
+void ScriptHost::apply(Machine& m, const ScriptEvent& e) {
+    gate_polls_ = 0;
+    switch (e.kind) {
+    case ScriptEvent::Press:
+        m.keys.push(e.key);
+        gate_ = Gate::KeyRead;
+        break;
+    case ScriptEvent::Move:
+        m.mouse.move_to(e.x, e.y);
+        break;
+    case ScriptEvent::Down:
+    case ScriptEvent::Up:
+        if (e.kind == ScriptEvent::Down) m.mouse.buttons |= 1;
+        else m.mouse.buttons &= static_cast<uint8_t>(~1u);
+        gate_ = Gate::MouseRead;
+        gate_reads_ = m.mouse.status_reads;
+        break;
+    case ScriptEvent::Wait:
+        wait_until_ = m.clock.samples + m.clock.samples_at_ms(e.ms);
+        waiting_ = wait_until_ > m.clock.samples;
+        break;
+    case ScriptEvent::Shot:
+        if (std::string err = write_screen_png(e.file, m.screen); !err.empty())
+            stop("script line " + std::to_string(e.line) + ": " + err);
+        break;
+    }
+}
+
+void ScriptHost::at_end(Machine& m) {
+    if (m.reading_line) stop("the script ended while the editor asks for a name");
+    if (ended_) return;
+    ended_ = true;
+    m.mouse.buttons = 0;
+    m.keys.push(*key_by_name("Esc"));
+}
+
+void ScriptHost::finish(Machine& m) {
+    m.sync();
+    audio_.close();
+}
+
+} // namespace pc

@@ -1,0 +1,68 @@
+#pragma once
+// The host that follows a script: keys and mouse events from a file, one event a line, in machine
+// time; sound into a file (or nowhere), frames into PNG files.
+//
+//   key KEY      a key by name or character      move X Y   the pointer to (X, Y)
+//   type TEXT    each character of the rest      down, up   the left button
+//   click X Y    move, down, up                  wait MS    machine time passes while the loop runs
+//   shot FILE    the 640x480 frame as PNG now    # ...      a comment
+//
+// Every event is seen by at least one poll of the program: the next one comes only when a key has
+// been read or the mouse asked for (or after many polls that did not ask, as while a button is held
+// and no key is read). Typed characters, and a "key Enter" right after them, come only while the
+// program reads a line, so a prompt's flush of waiting keys never eats them. When the script is over
+// the button goes up and Esc is pressed.
+#include "platform/hosts/audio_file.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+struct ScriptEvent {
+    enum Kind { Press, Move, Down, Up, Wait, Shot } kind;
+    Key key{};
+    bool in_line = false; // a typed character (or the Enter after them): only while a line is read
+    int x = 0, y = 0;
+    double ms = 0;
+    std::string file;
+    int line = 0; // in the script, for messages
+};
+
+// Parses a script; on a bad line returns false and says which in error.
+bool parse_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
+
+class ScriptHost : public Host {
+public:
+    explicit ScriptHost(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+    std::string open_audio(const std::string& path, uint32_t rate) { return audio_.open(path, rate); }
+
+    void poll(Machine& m) override;
+    void audio(const int16_t* lr, size_t frames) override { audio_.write(lr, frames); }
+    // Renders what is left and closes the sound file.
+    void finish(Machine& m);
+    bool over() const { return next_ >= events_.size(); }
+
+    // Polls an event may wait for the program to take it before the script goes on regardless.
+    static constexpr int kPatience = 10000;
+
+private:
+    void apply(Machine& m, const ScriptEvent& e);
+    void at_end(Machine& m);
+
+    std::vector<ScriptEvent> events_;
+    size_t next_ = 0;
+    AudioFile audio_;
+    enum class Gate { None, KeyRead, MouseRead } gate_ = Gate::None;
+    uint32_t gate_reads_ = 0;
+    int gate_polls_ = 0;
+    long line_polls_ = 0;
+    uint64_t wait_until_ = 0;
+    bool waiting_ = false;
+    bool ended_ = false;
+};
+
+} // namespace pc

@@ -1,0 +1,33 @@
+#include "platform/mouse_driver.h"
+
+namespace pc {
+
+void mouse_show(Machine& m) {
+    if (m.mouse.present) m.mouse.show();
+}
+
+void mouse_hide(Machine& m) {
+    if (m.mouse.present) m.mouse.hide();
+}
+
+void mouse_status(Machine& m, int16_t& x, int16_t& y, uint8_t& buttons) {
+    m.poll();
+    ++m.mouse.status_reads;
+    x = m.mouse.x;
+    y = m.mouse.y;
+    buttons = m.mouse.present ? m.mouse.buttons : 0;
+}
+
+void mouse_set_position(Machine& m, int16_t x, int16_t y) {
+    if (m.mouse.present) m.mouse.move_to(x, y);
+}
+
+void mouse_x_range(Machine& m, int16_t lo, int16_t hi) {
+    if (m.mouse.present) m.mouse.set_x_range(lo, hi);
+}
+
+void mouse_y_range(Machine& m, int16_t lo, int16_t hi) {
+    if (m.mouse.present) m.mouse.set_y_range(lo, hi);
+}
+
+} // namespace pc

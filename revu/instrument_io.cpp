@@ -1,0 +1,99 @@
+#include "revu/instrument_io.h"
+
+#include "fm/instrument.h"
+#include "platform/files.h"
+#include "platform/runtime_error.h"
+#include "revu/hiiri.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace revu {
+namespace {
+
+void erase_prompt(Revu& e) {
+    pc::set_fill_style(e.g, pc::kSolidFill, 0);
+    pc::bar(e.g, 70, 1, 300, 18);
+}
+
+// The file a save goes to: one that differs only in case is taken as DOS would, else the name.
+std::string save_path(const std::string& name) {
+    pc::Found f = pc::find_file(name);
+    return f.error == 0 ? f.path : name;
+}
+
+std::string beside(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return dir + "." + base + ".new";
+}
+
+} // namespace
+
+std::array<uint8_t, 16> voice_bytes(const State& s) {
+    return {s.mod_mul, s.mod_vol, s.mod_att, s.mod_dec, s.mod_sus, s.mod_rel, s.mod_eff,
+            s.car_mul, s.car_vol, s.car_att, s.car_dec, s.car_sus, s.car_rel, s.car_eff,
+            s.feedback, s.special};
+}
+
+void keyb_flush(Revu& e) {
+    while (pc::key_pressed(e.con)) pc::read_key(e.con);
+}
+
+std::string nimikysely(Revu& e) {
+    pc::goto_xy(e.con, 10, 1);
+    keyb_flush(e);
+    pc::write_text(e.con, "Soittimen nimi? ");
+    return pc::read_line(e.con, 255) + ".sbi";
+}
+
+void tallenna(Revu& e) {
+    piilotahiiri(e.m);
+    std::string path = save_path(nimikysely(e));
+    std::string tmp = beside(path);
+    std::array<uint8_t, 16> bytes = voice_bytes(e.s);
+    pc::DosFile f;
+    if (int err = f.create(tmp)) pc::runtime_error(err);
+    int err = fm::write_instrument(f, bytes.data());
+    if (int c = f.close(); !err) err = c;
+    if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = pc::dos_error_from_errno(errno);
+    if (err) {
+        std::remove(tmp.c_str());
+        pc::runtime_error(err);
+    }
+    e.s.file = path;
+    e.s.kept = bytes;
+    erase_prompt(e);
+    naytahiiri(e.m);
+}
+
+void lue(Revu& e) {
+    State& s = e.s;
+    piilotahiiri(e.m);
+    pc::DosFile f;
+    while (f.open_read(nimikysely(e)) != 0) {
+    }
+    fm::Instrument ins;
+    if (int err = fm::read_instrument(f, ins)) pc::runtime_error(err);
+    const uint8_t* b = ins.bytes;
+    s.mod_mul = b[0], s.mod_vol = b[1], s.mod_att = b[2], s.mod_dec = b[3], s.mod_sus = b[4];
+    s.mod_rel = b[5], s.mod_eff = b[6];
+    s.car_mul = b[7], s.car_vol = b[8], s.car_att = b[9], s.car_dec = b[10], s.car_sus = b[11];
+    s.car_rel = b[12], s.car_eff = b[13];
+    if (ins.has_feedback()) {
+        s.feedback = ins.feedback();
+        fm::sb_in(e.chip, 0xC0, s.feedback);
+    }
+    if (ins.has_special()) {
+        s.special = ins.special();
+        fm::sb_in(e.chip, 0xBD, s.special);
+    }
+    if (int err = f.close()) pc::runtime_error(err);
+    s.file = f.path();
+    s.kept = voice_bytes(s);
+    erase_prompt(e);
+    naytahiiri(e.m);
+}
+
+} // namespace revu

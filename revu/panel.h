@@ -1,0 +1,22 @@
+#pragma once
+// The parameter panel: labels, a bar per parameter growing down from y 300, the two key-scale-level
+// bars, and a press in the panel band setting the parameter of the column under the pointer.
+#include "revu/state.h"
+
+#include <cstdint>
+
+namespace revu {
+
+void parametritekstit(Revu& e);
+// Every bar from the state, then the key-scale-level bars; ends by showing the pointer.
+void parametrit(Revu& e);
+void kslparam(Revu& e);
+// A press at (xkoord, ykoord) with 300 <= ykoord < 380 and 0 <= xkoord <= 639.
+void vaihda(Revu& e, int16_t xkoord, int16_t ykoord);
+
+// Draws one bar of a column: x..x+15, from y 300 down by len pixels, solid in colour.
+void pylvas(Revu& e, int x, int len, int colour);
+// Blacks out a column's bar area x..x+15, y 300..380.
+void tyhjenna_sarake(Revu& e, int x);
+
+} // namespace revu

@@ -1,0 +1,51 @@
+#pragma once
+// The editor's state: the voice being edited and heard on channel 1, the pointer position last
+// read, the graphics driver and mode, the command key; and beside the design, what was last loaded
+// or saved (for the window title and the recovery instrument).
+#include "fm/chip.h"
+#include "platform/graph640.h"
+#include "platform/machine.h"
+#include "platform/text_console.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace revu {
+
+using kanavatyyppi = uint8_t; // 1..9
+
+struct State {
+    kanavatyyppi kanava = 0;
+    int16_t kanavamaara = 0;
+    uint16_t f_luku = 0;
+    uint8_t oktaavi = 0;
+    uint8_t special = 0;
+    uint8_t feedback = 0;
+    uint8_t mod_eff = 0, mod_mul = 0, mod_vol = 0, mod_att = 0, mod_dec = 0, mod_sus = 0, mod_rel = 0;
+    uint8_t car_eff = 0, car_mul = 0, car_vol = 0, car_att = 0, car_dec = 0, car_sus = 0, car_rel = 0;
+
+    int16_t hiirix = 0, hiiriy = 0;
+    int16_t grdriver = 0, grmode = 0;
+    char komento = 0;
+
+    std::string file;                // the instrument file last loaded or saved
+    std::array<uint8_t, 16> kept{};  // the voice as it was then
+};
+
+// Everything a routine of the editor works on: its state and the stand-in PC it runs on.
+struct Revu {
+    explicit Revu(pc::Machine& machine)
+        : m(machine), chip{machine.bus, fm::kEditorWaits}, g(machine.screen), con(machine) {}
+    pc::Machine& m;
+    fm::Chip chip;
+    pc::Graph640 g;
+    pc::Console con;
+    State s;
+    // Where the window title goes (the live window's title bar); may be empty.
+    std::function<void(const std::string&)> show_title;
+    std::string title_shown;
+};
+
+} // namespace revu
