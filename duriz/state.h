@@ -1,6 +1,7 @@
 #pragma once
 // Everything the player keeps while it runs, in one place, so each run (and each test) starts afresh.
 #include "duriz/graf19.h"
+#include "duriz/song_file.h"
 #include "fm/chip.h"
 #include "fm/voice.h"
 #include "platform/machine.h"
@@ -22,6 +23,7 @@ struct Duriz {
     Graf19 graf;
 
     // Song file and command loop.
+    SongFile kipale;
     std::string nimi;
     char komento = 0;
     char dummy = 0;

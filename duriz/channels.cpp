@@ -1,0 +1,51 @@
+#include "duriz/channels.h"
+
+#include "fm/instrument.h"
+#include "platform/runtime_error.h"
+
+namespace duriz {
+namespace {
+
+// The channel's output bits and voice into the chip.
+void write_channel(Duriz& d, int i) {
+    fm::sb_in(d.chip, static_cast<uint8_t>(0xC0 + i - 1), d.opl3[i].feedback);
+    fm::write_kanava(d.chip, i, d.opl3[i]);
+}
+
+} // namespace
+
+void lue(Duriz& d, std::string s, bool oikea, bool vasen) {
+    if (size_t blank = s.find(' '); blank != std::string::npos) s.resize(blank);
+    pc::DosFile f;
+    if (int e = f.open_read(s + ".sbi", d.instrument_dirs)) pc::runtime_error(e);
+    fm::Instrument ins;
+    if (int e = fm::read_instrument(f, ins)) pc::runtime_error(e);
+
+    int i = ++d.kanavamaara;
+    fm::kanava_soitin& k = d.opl3[i];
+    k.modul = fm::operator_from_file(ins.bytes);
+    k.car = fm::operator_from_file(ins.bytes + 7);
+    k.feedback = ins.has_feedback() ? ins.feedback() : 0;
+    d.right[i] = oikea;
+    if (oikea) k.feedback |= 0x20;
+    if (vasen) k.feedback |= 0x10;
+    write_channel(d, i);
+    if (ins.has_special()) {
+        d.special = ins.special();
+        fm::sb_in(d.chip, 0xBD, d.special);
+    }
+    if (int e = f.close()) pc::runtime_error(e);
+}
+
+void duriz(Duriz& d, int num) { fm::key_on(d.chip, num, d.f_luku[num], d.opl3[num].oktaavi); }
+
+void hiljenna(Duriz& d, int i) { fm::key_off(d.chip, i, d.f_luku[i], d.opl3[i].oktaavi); }
+
+void kopioi(Duriz& d) {
+    int i = ++d.kanavamaara;
+    d.opl3[i] = d.opl3[i - 1];
+    d.right[i] = d.right[i - 1];
+    write_channel(d, i);
+}
+
+} // namespace duriz

@@ -1,0 +1,82 @@
+#include "duriz/player.h"
+
+#include "duriz/commands.h"
+#include "duriz/kbst.h"
+#include "duriz/notes.h"
+#include "duriz/staff.h"
+#include "duriz/volume.h"
+
+#include <cstdio>
+
+namespace duriz {
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+void show_counter(Duriz& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%4d", d.laskuri);
+    d.huomautus = buf;
+    suorakaide(d.graf, 70, 180, 110, 195, 31);
+    outtextXY(d.graf, 70, 180, d.huomautus, 40);
+    d.laskuri = static_cast<int16_t>(d.laskuri + 1);
+}
+
+} // namespace
+
+void kaynnistys(Duriz& d, const std::string& argument) {
+    inidelay(d);
+    inigraf(d.graf, d.pc.screen);
+    tayta_puskuri(d.graf, 31);
+    lue_fontti(d.graf, "9x16");
+    viivasto(d);
+    d.x = 10;
+    fm::sb_reset(d.chip);
+    d.peruskesto = 12;
+    d.special = 0;
+    d.osa16 = 0;
+    d.tauko = 0;
+    d.kanavamaara = 0;
+    d.arpeggio = false;
+    d.arpeggio_viive = 0;
+    d.arpeggio_raja = 0;
+    d.breikki = false;
+    aseta_f(d);
+    d.nimi = argument + ".kpl";
+    open_song(d.kipale, d.nimi);
+    d.laskuri = 1;
+    read_master_volume(d);
+    fm::opl3_mode(d.chip, true);
+    show_volume(d);
+}
+
+bool kierros(Duriz& d) {
+    if (at_end(d.kipale) || d.breikki) return false;
+    if (keypressed(d)) {
+        d.komento = static_cast<char>(readkey(d));
+        d.breikki = static_cast<uint8_t>(d.komento) == kEsc;
+        if (d.komento == '+') volume_key(d, 4);
+        else if (d.komento == '-') volume_key(d, -4);
+    }
+    d.komento = static_cast<char>(read_char(d.kipale));
+    perform(d, d.komento);
+    show_counter(d);
+    return true;
+}
+
+void lopetus(Duriz& d) {
+    close_song(d.kipale);
+    tekstitila(d.graf);
+    set_volume(d, d.orig_volume);
+    fm::opl3_mode(d.chip, false);
+    fm::sb_reset(d.chip);
+}
+
+void soita(Duriz& d, const std::string& argument) {
+    kaynnistys(d, argument);
+    while (kierros(d)) {
+    }
+    lopetus(d);
+}
+
+} // namespace duriz

@@ -1,0 +1,44 @@
+#pragma once
+// The song file and the five ways the player reads it: a character, a string, an integer, the skip to
+// the next line and the end test. The whole song grammar rests on exactly how these behave.
+#include "platform/files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace duriz {
+
+inline constexpr uint8_t kCtrlZ = 26;
+
+struct SongFile {
+    pc::DosFile file;          // stays open for the whole run
+    std::vector<uint8_t> data; // its bytes, read once at the open
+    size_t pos = 0;
+};
+
+// Opens the song; a failure is a run-time error with the DOS error number. A file with no CR at all
+// (lines ended by LF alone, as Linux editors write them) is read as if each LF were CR LF.
+void open_song(SongFile& s, const std::string& name);
+void close_song(SongFile& s);
+
+// The next byte, whatever it is; Ctrl-Z (without moving) at the end or at a Ctrl-Z.
+uint8_t read_char(SongFile& s);
+// Up to n bytes, stopping before a CR or Ctrl-Z or at the end.
+std::string read_string(SongFile& s, size_t n);
+// Skips control bytes and blanks across lines, takes a run of at most 32 bytes above 32 and reads it
+// as [+|-](decimal|$hex). Nothing left: 0. A malformed run is run-time error 106. Low 16 bits kept.
+int16_t read_integer(SongFile& s);
+// Past the next CR and one LF right after it; stops before a Ctrl-Z and at the end.
+void skip_line(SongFile& s);
+// No byte left, or the next one is Ctrl-Z.
+bool at_end(const SongFile& s);
+
+// The line (from 1) the read position is on, for messages.
+int line_number(const SongFile& s);
+
+// The same bytes without a file, for tests and for reading other text the same way.
+void load_song_bytes(SongFile& s, std::vector<uint8_t> bytes);
+
+} // namespace duriz
