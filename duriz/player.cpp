@@ -58,6 +58,11 @@ bool kierros(Duriz& d) {
         if (d.komento == '+') volume_key(d, 4);
         else if (d.komento == '-') volume_key(d, -4);
     }
+    // The console's break key stops the song as Esc does, so the card and the chip are put back.
+    if (d.pc.ctrl_break) {
+        d.pc.ctrl_break = false;
+        d.breikki = true;
+    }
     d.komento = static_cast<char>(read_char(d.kipale));
     perform(d, d.komento);
     show_counter(d);
