@@ -1,0 +1,38 @@
+# Shared by the editor's end-to-end tests: a scratch directory with the fixtures, a run helper, and
+# readers for the port trace and the PNG frames.
+set -euo pipefail
+: "${BIN:?}" "${FIXTURES:?}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$FIXTURES"/editor/*.sbi "$work"/
+cd "$work"
+export XDG_STATE_HOME=$work/state
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# revu_run NAME SCRIPT-TEXT: runs the editor on the script with a trace into NAME.trace.
+revu_run() {
+    printf '%s\n' "$2" > "$1.script"
+    "$BIN/revu" --script "$1.script" --trace "$1.trace" "${@:3}" > "$1.out" 2> "$1.err" || {
+        echo "exit $?" >> "$1.err"
+        cat "$1.err" >&2
+        fail "$1: revu failed"
+    }
+}
+
+# The chip register writes of a trace, one "RR=VV" a line.
+writes() {
+    awk '$1 == "out" && $2 == "0388" { r = $3 } $1 == "out" && $2 == "0389" { print r "=" $3 }' "$1"
+}
+
+# The writes between the start-up (reset and first load) and the shutdown's reset, joined by blanks.
+# The reset is 245 writes; the load leaves c0 and bd from the 16-byte fixtures.
+session() {
+    writes "$1" | sed -n '248,$p' | sed -e '/^01=00$/,$d' | paste -sd' '
+}
+
+# pixel FILE X Y: the colour at (X, Y) of a 640x480 PNG as rrggbb.
+pixel() {
+    [ -f "$1.rgb" ] || convert "$1" -depth 8 rgb:"$1.rgb"
+    od -An -tx1 -j $(( ($3 * 640 + $2) * 3 )) -N3 "$1.rgb" | tr -d ' \n'
+}

@@ -1,0 +1,107 @@
+#include "revu/editor.h"
+#include "revu/instrument_io.h"
+#include "revu_fixture.h"
+
+namespace {
+
+using Keys = revu_test::Editor;
+using W = revu_test::Write;
+
+// A key pressed with the pointer at x: what changes in the voice, by file offset.
+struct KeyCase {
+    const char* name;
+    int pointer_x;
+    int offset;   // the byte of voice_bytes that changes
+    int expected; // its value after, starting from the voice below
+};
+
+TEST_F(Keys, TableAndTheTwoSplits) {
+    const KeyCase cases[] = {
+        {"k", 319, 1, 0x45},  {"k", 320, 8, 0x46},  // "k": carrier from x 320
+        {";", 320, 6, 0x03},  {";", 321, 13, 0x05}, // flag keys: carrier only right of 320
+        {"<", 0, 6, 0x00},    {"=", 400, 13, 0x00}, {">", 400, 13, 0x0C},
+        {"F1", 0, 6, 0x03},   {"F2", 0, 6, 0x00},   {"F3", 639, 13, 0x00}, {"F4", 639, 13, 0x0C},
+    };
+    for (const KeyCase& c : cases) {
+        e->s.mod_vol = 0x05;
+        e->s.car_vol = 0x06;
+        e->s.mod_eff = 0x02;
+        e->s.car_eff = 0x04;
+        auto before = revu::voice_bytes(e->s);
+        m.mouse.move_to(c.pointer_x, 200);
+        m.keys.push(*pc::key_by_name(c.name));
+        writes();
+        revu::kierros(*e);
+        if (m.keys.waiting() || e->con.pending >= 0) revu::kierros(*e); // a special key's second half
+        auto after = revu::voice_bytes(e->s);
+        auto expect = before;
+        expect[c.offset] = static_cast<uint8_t>(c.expected);
+        EXPECT_EQ(after, expect) << c.name << " at x " << c.pointer_x;
+        EXPECT_TRUE(writes().empty()) << c.name << " is heard only from the next note";
+        EXPECT_EQ(e->s.komento, ' ');
+    }
+}
+
+TEST_F(Keys, KFourTimesComesBack) {
+    e->s.car_vol = 0x3F;
+    m.mouse.move_to(500, 50);
+    for (int i = 0; i < 4; ++i) {
+        e->s.komento = 'k';
+        revu::komento_nappain(*e);
+        EXPECT_EQ(e->s.car_vol >> 6, (i + 1) % 4);
+        EXPECT_EQ(e->s.car_vol & 0x3F, 0x3F);
+    }
+    EXPECT_EQ(px(440, 412), 2); // the hatched bar's first column
+    EXPECT_EQ(px(441, 412), 0); // level bits 0: a bar one pixel wide
+}
+
+TEST_F(Keys, VibratoAndTremoloWriteBdAtOnce) {
+    e->s.special = 0x21;
+    for (const char* k : {"v", "v", "a"}) {
+        e->s.komento = k[0];
+        revu::komento_nappain(*e);
+    }
+    EXPECT_EQ(e->s.special, 0xA1);
+    EXPECT_EQ(writes(), (std::vector<W>{{0xBD, 0x61}, {0xBD, 0x21}, {0xBD, 0xA1}}));
+}
+
+TEST_F(Keys, FeedbackKeyRedrawsItsBar) {
+    e->s.feedback = 0x0E;
+    m.mouse.show();
+    e->s.komento = 'p';
+    revu::komento_nappain(*e);
+    EXPECT_EQ(e->s.feedback, 0x0F);
+    EXPECT_EQ(writes(), (std::vector<W>{{0xC0, 0x0F}}));
+    EXPECT_EQ(px(290, 375), 9);
+    EXPECT_EQ(px(305, 300), 9);
+    EXPECT_EQ(px(290, 376), 0);
+    EXPECT_TRUE(m.mouse.visible());
+}
+
+TEST_F(Keys, OthersDoNothing) {
+    for (const char* k : {"T", "L", "x", "Up", "F5", "Enter"}) {
+        auto before = revu::voice_bytes(e->s);
+        auto frame = m.screen.f640.px;
+        m.keys.push(*pc::key_by_name(k));
+        revu::kierros(*e);
+        while (m.keys.waiting() || e->con.pending >= 0) revu::kierros(*e);
+        EXPECT_EQ(revu::voice_bytes(e->s), before) << k;
+        EXPECT_TRUE(m.screen.f640.px == frame) << k;
+        EXPECT_TRUE(writes().empty()) << k;
+    }
+}
+
+TEST_F(Keys, EscEndsTheLoopAfterThePassesPress) {
+    // Esc and a held button in the same pass: the note still sounds until the release.
+    script("down\nwait 5\nup\n");
+    m.mouse.move_to(0, 170);
+    m.keys.push(*pc::key_by_name("Esc"));
+    revu::kierros(*e);
+    EXPECT_EQ(e->s.komento, 27);
+    auto w = writes();
+    ASSERT_EQ(w.size(), 13u);
+    EXPECT_EQ(w[1], (W{0xC0, 0}));
+    EXPECT_EQ(w[12], (W{0xB0, 0x09})); // key off at block 2, F-number 343
+}
+
+} // namespace
