@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -22,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long a lone Esc byte from the terminal waits for the rest of an escape sequence.
 constexpr auto kEscapeWait = std::chrono::milliseconds(30);
-// The editor's idle nap between polls in which nothing happened.
-constexpr auto kIdleNap = std::chrono::milliseconds(1);
+// The longest rest between two looks at the window and the sound queue.
+constexpr std::chrono::microseconds kLongestNap{5000};
 
 class SdlLiveHost : public LiveHost {
 public:
@@ -66,7 +67,8 @@ public:
         if (opts_.render_on_poll) {
             render_to_latency(m);
             redraw(m);
-            if (!input) std::this_thread::sleep_for(kIdleNap);
+            // Nothing happened: rest until input comes or the queue needs more sound.
+            if (!input) nap(m, idle_nap());
         } else {
             redraw(m);
         }
@@ -79,11 +81,12 @@ public:
         if (ahead <= latency_frames_) return;
         busy_ = true;
         m.sync();
-        while (audio_.queued_frames() > latency_frames_) {
+        for (uint64_t q; (q = audio_.queued_frames()) > latency_frames_;) {
             pump(m);
             follow_program(m);
             redraw(m);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            auto excess = std::chrono::microseconds((q - latency_frames_) * 1'000'000 / m.clock.rate);
+            nap(m, std::clamp(excess, std::chrono::microseconds(500), kLongestNap));
         }
         busy_ = false;
     }
@@ -105,6 +108,31 @@ private:
         m.pass(latency_frames_ - queued);
         m.sync();
         busy_ = false;
+    }
+
+    // How long an idle editor may rest: until the queue is down to two device buffers, so the
+    // device never runs dry, and at least about a millisecond.
+    std::chrono::microseconds idle_nap() const {
+        uint64_t q = audio_.queued_frames(), keep = 2ull * audio_.device_frames();
+        auto us = std::chrono::microseconds(q > keep ? (q - keep) * 1'000'000 / audio_.rate() : 0);
+        return std::clamp(us, std::chrono::microseconds(1000), kLongestNap);
+    }
+
+    // Waits up to d, waking at once when input arrives (which then reaches the machine).
+    bool nap(Machine& m, std::chrono::microseconds d) {
+        int ms = static_cast<int>((d.count() + 999) / 1000);
+        if (windowed_) {
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, ms)) return false;
+            bool input = handle(e, m);
+            return pump(m) || input;
+        }
+        if (terminal_ && terminal_->active()) {
+            terminal_->wait_readable(ms);
+            return pump(m);
+        }
+        std::this_thread::sleep_for(d);
+        return false;
     }
 
     // Input that arrived since the last look into the keyboard buffer and the mouse; true if any.

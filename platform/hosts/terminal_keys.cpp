@@ -131,6 +131,11 @@ RawTerminal::~RawTerminal() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV}) std::signal(sig, SIG_DFL);
 }
 
+void RawTerminal::wait_readable(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    ::poll(&p, 1, ms);
+}
+
 std::string RawTerminal::read_available() {
     std::string out;
     if (!active_) return out;

@@ -38,6 +38,8 @@ public:
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
     bool active() const { return active_; }
+    // Waits up to ms for a byte to read.
+    void wait_readable(int ms);
     // Bytes waiting now, without blocking.
     std::string read_available();
 

@@ -8,14 +8,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 FONT=$BIN/../data/9x16.fon
 [ -f "$FONT" ] || fail "no built font at $FONT"
 
-# staff.kpl: the title " Sävel" in UTF-8, channel 1 left only, channel 2 right only, 100 ms rows,
-# «m C 4 2 E 5 2», «m jat jat», «m A 3 4 tau 4»: eight one-line passes.
-"$BIN/duriz" --out "$WORK/out.wav" --png "$WORK/screen.png" --volume 100 "$FIXTURES/screen/staff" \
-    >"$WORK/stdout" 2>"$WORK/stderr" || fail "duriz exited $?: $(cat "$WORK/stdout" "$WORK/stderr")"
-
-# Every pixel as #RRGGBB, row after row.
-mapfile -t PX < <(convert "$WORK/screen.png" -depth 8 txt:- | awk 'NR > 1 { print $3 }')
-[ "${#PX[@]}" -eq 64000 ] || fail "the picture is not 320x200 (${#PX[@]} pixels)"
+# Plays a fixture song offline with --png (extra options first) and loads the picture: every pixel
+# as #RRGGBB, row after row.
+render() {
+    local song=$1; shift
+    "$BIN/duriz" --out "$WORK/out.wav" --png "$WORK/screen.png" "$@" "$FIXTURES/screen/$song" \
+        >"$WORK/stdout" 2>"$WORK/stderr" || fail "duriz exited $? on $song: $(cat "$WORK/stdout" "$WORK/stderr")"
+    mapfile -t PX < <(convert "$WORK/screen.png" -depth 8 txt:- | awk 'NR > 1 { print $3 }')
+    [ "${#PX[@]}" -eq 64000 ] || fail "the picture of $song is not 320x200 (${#PX[@]} pixels)"
+}
 px() { echo "${PX[$(($2 * 320 + $1))]}"; }
 
 # The palette entries the player draws with.
@@ -43,6 +44,21 @@ glyph_at() { # code x y colour clear what
             else
                 [[ " $clear " == *" $got "* ]] || fail "$what: pixel ($((x + k)), $((y + r))) is $got, outside the glyph"
             fi
+        done
+    done
+}
+
+# staff.kpl: the title " Sävel" in UTF-8, channel 1 left only, channel 2 right only, 100 ms rows,
+# «m C 4 2 E 5 2», «m jat jat», «m A 3 4 tau 4»: eight one-line passes.
+render staff --volume 100
+
+# Every pixel of the box x0..x1, y0..y1 is one of the colours in ALLOWED.
+box_only() { # x0 y0 x1 y1 allowed what
+    local x y got
+    for ((y = $2; y <= $4; y++)); do
+        for ((x = $1; x <= $3; x++)); do
+            got=${PX[$((y * 320 + x))]}
+            [[ " $5 " == *" $got "* ]] || fail "$6: pixel ($x, $y) is $got"
         done
     done
 }
@@ -99,5 +115,15 @@ expect 15 59 "$BLACK" "E5 stem"
 glyph_at 17 40 115 "$GREY22" "$WHITE $BLACK" "A3 half note"
 # No note of the second row at x 25, nor of the rest.
 for y in 70 100 120; do expect 26 $y "$WHITE" "nothing at x 25"; done
+
+# wrap.kpl: 20 rows of G4 fill the page (x 10..295); the 21st row, C3, wipes it and starts again
+# at x 10. 23 passes in all.
+render wrap
+box_only 10 73 18 88 "$WHITE $BLACK" "the first page's G4 at x 10, wiped"
+box_only 295 73 303 88 "$WHITE $BLACK" "the first page's last G4 at x 295, wiped"
+for x in 5 160 314; do expect $x 84 "$BLACK" "staff line redrawn after the wipe"; done
+glyph_at 15 10 130 "$GREY22" "$WHITE $BLACK" "C3 eighth note on the new page"
+glyph_at 50 90 180 "$RED" "$WHITE" "counter tens"
+glyph_at 51 100 180 "$RED" "$WHITE" "counter units"
 
 echo "screen png: ok"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Keys typed into the player's window reach it: "+" (twice) raises the card's volume, Esc ends the song
+# after the row it is in.
+source "$(dirname "$0")/live_lib.sh"
+start_display
+song=$FIXTURES/live/hold
+"$BIN/duriz" --volume 248 --out "$WORK/offline.wav" "$song" >/dev/null
+
+"$BIN/duriz" --volume 232 "$song" >"$WORK/stdout" 2>"$WORK/stderr" &
+pid=$!
+win=$(wait_window duriz)
+xdotool windowfocus --sync "$win"
+sleep 0.4
+xdotool key --delay 100 plus plus Escape
+rc=0; wait "$pid" || rc=$?
+[ "$rc" = 0 ] || fail "duriz ended with $rc: $(cat "$WORK/stdout" "$WORK/stderr")"
+# The card keeps bits 7-3, so it takes two steps of 4 to move it.
+[ "$(cat "$XDG_STATE_HOME/duriz/mixer")" = 240 ] || fail "the volume left is $(cat "$XDG_STATE_HOME/duriz/mixer"), not 232 + 2 x 4"
+
+live_wav "$WORK/live.wav"
+total=$(soxi -D "$WORK/live.wav") whole=$(soxi -D "$WORK/offline.wav")
+awk -v t="$total" -v w="$whole" 'BEGIN{exit !(t < w - 1)}' || fail "Esc did not end the ${whole}s song early (${total}s)"
+echo "Esc ended the song after ${total}s of ${whole}s"

@@ -1,0 +1,51 @@
+# Helpers for the live host's end-to-end tests (sourced, not run on its own): a private X display,
+# SDL's file-backed sound device, and the offline render of a song to hold a live run against.
+set -euo pipefail
+WORK=$(mktemp -d)
+XVFB_PID=
+cleanup() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in Xvfb xdotool import convert compare sox; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup"
+done
+
+export SDL_AUDIODRIVER=disk
+export SDL_DISKAUDIOFILE=$WORK/live.raw
+export XDG_STATE_HOME=$WORK/state   # a live run keeps the card's volume here
+RATE=48000
+
+# A display of our own (Xvfb picks a free number), large enough for 320x200 at 4x5.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+    [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=:$(cat "$WORK/display")
+}
+
+# The id of the window whose title starts with $1, waiting up to 10 s for it.
+wait_window() {
+    local id
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    fail "no window titled $1"
+}
+
+# What the sound device played, as a WAV file.
+live_wav() { sox -t raw -r "$RATE" -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" "$1"; }
+
+# Seconds from the first to the last sound in a file, and its RMS amplitude.
+sound_span() { sox "$1" "$WORK/span.wav" silence 1 1 0.1% reverse silence 1 1 0.1% reverse && soxi -D "$WORK/span.wav"; }
+rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/{print $3}'; }
+
+# True when a <= b + tolerance and b <= a + tolerance.
+near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN{exit !(a <= b + t && b <= a + t)}'; }
