@@ -91,8 +91,15 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 255))->type_name("N");
     app.add_flag("--probe-audio", o.probe_audio, "Only tell by the exit code whether live play is possible")
         ->group("");
-    app.add_option("SONG", o.args, "The song's name; \".kpl\" is appended")->type_name("SONG");
-    CLI11_PARSE(app, argc, argv);
+    app.add_option("SONG", o.args, "The song's name; \".kpl\" is appended (only the first word counts)")
+        ->type_name("SONG")
+        ->expected(0, -1);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // A usage error exits 1, as every refusal before the run does; 2 and up are run-time errors.
+        return app.exit(e) == 0 ? 0 : 1;
+    }
 
     if (o.probe_audio) return probe_audio(o);
 
