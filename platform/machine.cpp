@@ -5,6 +5,7 @@
 namespace pc {
 namespace {
 constexpr size_t kBlockFrames = 4096;
+constexpr int16_t kFaint = 32; // -60 dB: what ended notes leave, far below hearing
 } // namespace
 
 Machine::Machine(const MachineConfig& cfg) : block_(kBlockFrames * 2) {
@@ -29,9 +30,31 @@ void Machine::sync() {
     while (rendered_ < clock.samples) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, clock.samples - rendered_));
         opl_->chip().generate(block_.data(), n);
+        // A channel whose envelope has ended still gives 0 or -1 as its phase turns.
+        auto faint = [](int16_t v) { return v >= -kFaint && v <= kFaint; };
+        size_t quiet = 0;
+        while (quiet < n && faint(block_[2 * (n - 1 - quiet)]) && faint(block_[2 * (n - 1 - quiet) + 1])) ++quiet;
+        silent_run_ = quiet == n ? silent_run_ + n : quiet;
         mixer_->apply(block_.data(), n);
         if (host_) host_->audio(block_.data(), n);
         rendered_ += n;
+    }
+}
+
+bool Machine::chip_at_rest() const {
+    return silent_run_ >= clock.rate * 3 / 10 && opl_->all_keys_off(); // tremolo runs at 3.7 Hz
+}
+
+void Machine::pass_at_rest(uint64_t samples) {
+    sync();
+    std::fill(block_.begin(), block_.end(), int16_t{0});
+    while (samples > 0) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, samples));
+        clock.samples += n;
+        rendered_ += n;
+        silent_run_ += n;
+        if (host_) host_->audio(block_.data(), n);
+        samples -= n;
     }
 }
 

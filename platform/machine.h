@@ -64,12 +64,18 @@ public:
     // Renders the sound up to the clock and hands it to the host.
     void sync();
     uint64_t rendered() const { return rendered_; }
+    // The chip is at rest: every key is off and it has given nothing above -60 dB for longer than a
+    // tremolo cycle, so it stays silent until the next write.
+    bool chip_at_rest() const;
+    // Lets samples of machine time pass at rest: the host gets silence without the chip running.
+    void pass_at_rest(uint64_t samples);
 
 private:
     std::unique_ptr<Opl3Device> opl_;
     std::unique_ptr<Mixer> mixer_;
     Host* host_ = nullptr;
     uint64_t rendered_ = 0;
+    uint64_t silent_run_ = 0; // frames of (near) silence the chip gave last
     std::vector<int16_t> block_;
 };
 

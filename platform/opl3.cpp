@@ -13,9 +13,18 @@ void Opl3Device::write(uint16_t port, uint8_t value) {
     case 0x38B:
         before_write_();
         chip_->write(latched_, value);
+        regs_[latched_ & 0x1FF] = value;
         break;
     default: break;
     }
+}
+
+bool Opl3Device::all_keys_off() const {
+    for (uint16_t bank : {0x000, 0x100})
+        for (uint16_t r = 0xB0; r <= 0xB8; ++r)
+            if (regs_[bank | r] & 0x20) return false;
+    uint8_t bd = regs_[0xBD];
+    return !((bd & 0x20) && (bd & 0x1F));
 }
 
 // No timer is ever started, so the status shows no flags.

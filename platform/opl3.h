@@ -4,6 +4,7 @@
 #include "platform/chip_emulator.h"
 #include "platform/port_bus.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -16,11 +17,14 @@ public:
     void write(uint16_t port, uint8_t value) override;
     uint8_t read(uint16_t port) override;
     ChipEmulator& chip() { return *chip_; }
+    // No channel (nor rhythm instrument) is keyed on, by the last writes.
+    bool all_keys_off() const;
 
 private:
     std::unique_ptr<ChipEmulator> chip_;
     std::function<void()> before_write_;
     uint16_t latched_ = 0;
+    std::array<uint8_t, 0x200> regs_{}; // what was written, for all_keys_off
 };
 
 } // namespace pc

@@ -105,8 +105,13 @@ private:
         uint64_t queued = audio_.queued_frames() + (m.clock.samples - m.rendered());
         if (queued >= latency_frames_) return;
         busy_ = true;
-        m.pass(latency_frames_ - queued);
-        m.sync();
+        // An idle editor's chip gives only silence: no need to run the emulator for it.
+        if (m.chip_at_rest()) {
+            m.pass_at_rest(latency_frames_ - queued);
+        } else {
+            m.pass(latency_frames_ - queued);
+            m.sync();
+        }
         busy_ = false;
     }
 

@@ -118,6 +118,51 @@ TEST(TerminalKeys, LoneEscWaitsForQuietAndSequencesMaySplit) {
     EXPECT_EQ(p.flush().keys, (std::vector<pc::Key>{{0x01, 0x1B}}));
 }
 
+// Writes one register through the chip's ports.
+void chip_write(pc::Machine& m, uint8_t reg, uint8_t value) {
+    m.bus.out(0x388, reg);
+    m.bus.out(0x389, value);
+}
+
+TEST(ChipAtRest, OnlyAfterAllKeysAreOffAndSilenceOutlastsATremoloCycle) {
+    pc::Machine m;
+    m.pass(m.clock.rate / 2);
+    m.sync();
+    EXPECT_TRUE(m.chip_at_rest()); // a chip never played is silent
+
+    // A note with the slowest attack is faint for seconds, but while it is keyed on it may rise.
+    const std::pair<uint8_t, uint8_t> slow[] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00},
+                                                {0x60, 0x11}, {0x63, 0x11}, {0x80, 0x0F}, {0x83, 0x0F},
+                                                {0xA0, 0x57}, {0xB0, 0x31}};
+    for (auto [r, v] : slow) chip_write(m, r, v);
+    m.pass(m.clock.rate);
+    m.sync();
+    EXPECT_FALSE(m.chip_at_rest());
+
+    // A loud note with a slow release: it sounds on after its key-off, then dies away.
+    const std::pair<uint8_t, uint8_t> loud[] = {{0x63, 0xF0}, {0x83, 0x06}, {0xB0, 0x31}};
+    for (auto [r, v] : loud) chip_write(m, r, v);
+    m.pass(m.clock.rate / 5);
+    chip_write(m, 0xB0, 0x11);
+    m.pass(m.clock.rate / 5);
+    m.sync();
+    EXPECT_FALSE(m.chip_at_rest());
+    m.pass(m.clock.rate * 10);
+    m.sync();
+    EXPECT_TRUE(m.chip_at_rest());
+
+    // Rhythm instruments count as keys.
+    chip_write(m, 0xBD, 0x30);
+    EXPECT_FALSE(m.chip_at_rest());
+    chip_write(m, 0xBD, 0x20);
+    EXPECT_TRUE(m.chip_at_rest());
+
+    uint64_t before = m.clock.samples;
+    m.pass_at_rest(10000);
+    EXPECT_EQ(m.clock.samples, before + 10000);
+    EXPECT_EQ(m.rendered(), m.clock.samples);
+}
+
 // The host on SDL's stand-in devices: a dummy display and a sound device that writes a file.
 class LiveHostOnDummies : public ::testing::Test {
 protected:
