@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -23,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long a lone Esc byte from the terminal waits for the rest of an escape sequence.
 constexpr auto kEscapeWait = std::chrono::milliseconds(30);
+// A sound queue that has not moved for this long belongs to a device that stopped.
+constexpr auto kStalled = std::chrono::seconds(1);
 // The longest rest between two looks at the window and the sound queue.
 constexpr std::chrono::microseconds kLongestNap{5000};
 
@@ -81,7 +84,17 @@ public:
         if (ahead <= latency_frames_) return;
         busy_ = true;
         m.sync();
+        uint64_t last_q = UINT64_MAX;
+        auto last_move = Clock::now();
         for (uint64_t q; (q = audio_.queued_frames()) > latency_frames_;) {
+            // A device that stopped taking sound must not hold the program for ever.
+            auto now = Clock::now();
+            if (q < last_q) {
+                last_q = q;
+                last_move = now;
+            } else if (now - last_move > kStalled) {
+                break;
+            }
             pump(m);
             follow_program(m);
             redraw(m);

@@ -38,6 +38,7 @@ bool sequence_done(const std::string& s) {
     return last >= 0x40 && last <= 0x7E;
 }
 
+// The terminal to put back, kept where an exit handler or a signal handler can reach it.
 termios g_saved;
 int g_fd = -1;
 
@@ -117,7 +118,8 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
     std::atexit(restore_now);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV})
         std::signal(sig, restore_and_reraise);
-    if (tcsetattr(fd, TCSAFLUSH, &t) != 0) {
+    // Keys typed ahead stay for the program; on the way out what it left unread is dropped.
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
         g_fd = -1;
         return;
     }

@@ -3,7 +3,7 @@
 # after the row it is in.
 source "$(dirname "$0")/live_lib.sh"
 start_display
-song=$FIXTURES/live/hold
+song=$FIXTURES/live/rows   # 20 rows of 200 ms: keys get a pass each long before the end
 "$BIN/duriz" --volume 248 --out "$WORK/offline.wav" "$song" >/dev/null
 
 "$BIN/duriz" --volume 232 "$song" >"$WORK/stdout" 2>"$WORK/stderr" &

@@ -5,7 +5,7 @@ source "$(dirname "$0")/live_lib.sh"
 command -v script >/dev/null || fail "script (util-linux) is missing"
 export SDL_VIDEODRIVER=x11
 unset DISPLAY WAYLAND_DISPLAY
-song=$FIXTURES/live/hold
+song=$FIXTURES/live/rows
 "$BIN/duriz" --volume 248 --out "$WORK/offline.wav" "$song" >/dev/null
 whole=$(soxi -D "$WORK/offline.wav")
 
@@ -19,7 +19,7 @@ awk -v t="$total" -v w="$whole" 'BEGIN{exit !(t >= w - 0.1 && t <= w + 2)}' || f
 
 # On a terminal: a lone Esc byte ends the song early; then the terminal is back in its own mode.
 rm -f "$SDL_DISKAUDIOFILE"
-{ sleep 1.2; printf '\033'; sleep 4; } |
+{ sleep 1; printf '\033'; sleep 4; } |
     script -qec "'$BIN/duriz' --volume 248 '$song' 2>'$WORK/stderr2'; echo rc=\$?; stty -a" /dev/null >"$WORK/tty.txt"
 grep -q "rc=0" "$WORK/tty.txt" || fail "on a terminal: $(cat "$WORK/tty.txt" "$WORK/stderr2")"
 grep -q "keys come from this terminal" "$WORK/stderr2" || fail "said: $(cat "$WORK/stderr2")"
