@@ -85,6 +85,7 @@ public:
         busy_ = true;
         m.sync();
         uint64_t last_q = UINT64_MAX;
+        int still = 0; // looks without progress (a stopped process resumed has made none either)
         auto last_move = Clock::now();
         for (uint64_t q; (q = audio_.queued_frames()) > latency_frames_;) {
             // A device that stopped taking sound must not hold the program for ever.
@@ -92,8 +93,11 @@ public:
             if (q < last_q) {
                 last_q = q;
                 last_move = now;
-            } else if (now - last_move > kStalled) {
-                break;
+                still = 0;
+            } else if (++still > 200 && now - last_move > kStalled) {
+                audio_.lose();
+                last_move = now;
+                continue;
             }
             pump(m);
             follow_program(m);
@@ -130,7 +134,7 @@ private:
 
     // How long an idle editor may rest: until the queue is down to two device buffers, so the
     // device never runs dry, and at least about a millisecond.
-    std::chrono::microseconds idle_nap() const {
+    std::chrono::microseconds idle_nap() {
         uint64_t q = audio_.queued_frames(), keep = 2ull * audio_.device_frames();
         auto us = std::chrono::microseconds(q > keep ? (q - keep) * 1'000'000 / audio_.rate() : 0);
         return std::clamp(us, std::chrono::microseconds(1000), kLongestNap);
@@ -155,6 +159,10 @@ private:
 
     // Input that arrived since the last look into the keyboard buffer and the mouse; true if any.
     bool pump(Machine& m) {
+        if (audio_.lost() && !told_lost_) {
+            told_lost_ = true;
+            std::fprintf(stderr, "%s: the sound device went away; going on in silence\n", program_invocation_short_name);
+        }
         bool input = false;
         if (windowed_) {
             SDL_Event e;
@@ -306,6 +314,7 @@ private:
     bool windowed_ = false;
     bool busy_ = false;
     bool skip_text_ = false;
+    bool told_lost_ = false;
     uint64_t latency_frames_ = 0;
     uint32_t shown_changes_ = 0;
     VideoMode shown_mode_ = VideoMode::Text;

@@ -24,13 +24,32 @@ std::string SdlAudio::open(uint32_t rate, double latency_ms) {
 }
 
 void SdlAudio::queue(const int16_t* lr, size_t frames) {
-    if (dev_) SDL_QueueAudio(dev_, lr, static_cast<Uint32>(frames * 4));
+    if (lost_) virtual_queued_ = queued_frames() + frames;
+    else if (dev_) SDL_QueueAudio(dev_, lr, static_cast<Uint32>(frames * 4));
 }
 
-uint64_t SdlAudio::queued_frames() const { return dev_ ? SDL_GetQueuedAudioSize(dev_) / 4 : 0; }
+uint64_t SdlAudio::queued_frames() {
+    if (!lost_ && dev_ && SDL_GetAudioDeviceStatus(dev_) != SDL_AUDIO_PLAYING) lose();
+    if (!lost_) return dev_ ? SDL_GetQueuedAudioSize(dev_) / 4 : 0;
+    auto now = std::chrono::steady_clock::now();
+    auto gone = static_cast<uint64_t>(std::chrono::duration<double>(now - virtual_since_).count() * rate_);
+    if (gone > 0) {
+        virtual_queued_ = virtual_queued_ > gone ? virtual_queued_ - gone : 0;
+        virtual_since_ = now;
+    }
+    return virtual_queued_;
+}
+
+void SdlAudio::lose() {
+    if (lost_ || !dev_) return;
+    virtual_queued_ = SDL_GetQueuedAudioSize(dev_) / 4;
+    virtual_since_ = std::chrono::steady_clock::now();
+    lost_ = true;
+    close();
+}
 
 void SdlAudio::drain_and_close() {
-    if (!dev_) return;
+    if (!dev_) return; // a lost device has nothing left to play
     using namespace std::chrono;
     // Bounded, so a device that stopped taking sound cannot hold the program.
     auto limit = steady_clock::now() + milliseconds(200) + milliseconds(queued_frames() * 1000 / rate_);

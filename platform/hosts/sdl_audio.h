@@ -2,6 +2,7 @@
 // The sound card through SDL's audio queue: interleaved stereo 16-bit frames at the machine's rate.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,11 @@ public:
     std::string open(uint32_t rate, double latency_ms);
     void queue(const int16_t* lr, size_t frames);
     // Frames handed over and not yet taken by the device.
-    uint64_t queued_frames() const;
+    uint64_t queued_frames();
+    // The device went away (unplugged, its server ended): from then on the queue drains with the
+    // wall clock, so the program keeps its time in silence.
+    void lose();
+    bool lost() const { return lost_; }
     // Frames the device takes at a time (what plays before the queue is asked again).
     uint32_t device_frames() const { return device_frames_; }
     uint32_t rate() const { return rate_; }
@@ -31,6 +36,9 @@ private:
     SDL_AudioDeviceID dev_ = 0;
     uint32_t rate_ = 0;
     uint32_t device_frames_ = 0;
+    bool lost_ = false;
+    uint64_t virtual_queued_ = 0;
+    std::chrono::steady_clock::time_point virtual_since_{};
 };
 
 } // namespace pc

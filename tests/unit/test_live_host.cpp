@@ -1,6 +1,7 @@
 // The live host's parts: where the frame sits in the window, how keys and mouse reach the machine,
 // and the host itself on SDL's dummy display and file-backed sound device.
 #include "platform/hosts/live_host.h"
+#include "platform/hosts/sdl_audio.h"
 #include "platform/hosts/sdl_keys.h"
 #include "platform/hosts/terminal_keys.h"
 #include "platform/hosts/window_layout.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -271,6 +274,25 @@ TEST_F(LiveHostOnDummies, EditorPollsRenderUpToTheWallClock) {
     EXPECT_LT(ms, 200.0 + 10 + 60); // the wall clock, the latency target and a device buffer or few
     EXPECT_EQ(m.rendered(), m.clock.samples);
     host->finish(m);
+}
+
+TEST_F(LiveHostOnDummies, ALostDeviceDrainsWithTheWallClock) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    {
+        pc::SdlAudio audio;
+        ASSERT_EQ(audio.open(48000, 20), "");
+        std::vector<int16_t> sound(2 * 9600, 100); // 200 ms
+        audio.queue(sound.data(), 9600);
+        audio.lose();
+        EXPECT_TRUE(audio.lost());
+        uint64_t at_loss = audio.queued_frames();
+        EXPECT_GT(at_loss, 0u);
+        audio.queue(sound.data(), 4800); // what comes after counts as queued too
+        EXPECT_GE(audio.queued_frames(), at_loss);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(audio.queued_frames(), 0u);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST_F(LiveHostOnDummies, NoSoundDeviceIsAnErrorAndNoDisplayRunsWindowless) {
