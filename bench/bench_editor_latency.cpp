@@ -1,0 +1,120 @@
+// Time from a press on the on-screen keyboard to the first sample of its note leaving the audio
+// queue, on the live host, as a ratio to the editor's 10 ms latency target (goal: at most 1).
+//
+// The press is put into the mouse as the window would on a button event. The note's first sample
+// is the first frame above a whisper rendered after it (each press starts from quiet); it has left
+// the queue when the device has taken every frame up to it: frames queued so far less those still
+// in SDL's queue. Usage: bench_editor_latency [nuked|woody]
+#include "editor_bench.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The device the live host opened: the one audio device that plays.
+SDL_AudioDeviceID playing_device() {
+    for (SDL_AudioDeviceID id = 1; id < 16; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) return id;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    constexpr double kTarget = 10.0;
+    constexpr int kPresses = 30;
+    constexpr int kQuiet = 256; // a released voice leaves a whisper of a few steps, not exact zeros
+    std::string audio_file = "/tmp/revu_bench_latency_" + std::to_string(::getpid()) + ".raw";
+    bench::default_audio(audio_file);
+    std::string instrument = bench::write_instrument();
+
+    pc::Machine m(bench::config(argc > 1 ? argv[1] : nullptr));
+    pc::LiveOptions opts{"revu latency bench", kTarget, true};
+    std::string error;
+    auto live = pc::make_live_host(m, opts, error);
+    if (!live) {
+        std::fprintf(stderr, "bench_editor_latency: %s\n", error.c_str());
+        return 1;
+    }
+    SDL_AudioDeviceID dev = playing_device();
+    if (!dev) {
+        std::fprintf(stderr, "bench_editor_latency: no playing audio device found\n");
+        return 1;
+    }
+    bench::PersonHost person(*live, instrument);
+
+    uint64_t queued = 0;       // frames handed to the queue
+    long long note_frame = -1; // the first frame of the note now pressed
+    uint64_t silent_run = 0;   // frames of silence rendered last
+    bool pressed = false;
+    int press_x = 0;
+    bench::Clock::time_point t_press{}, t_start = bench::Clock::now();
+    std::vector<double> latencies;
+    double pace_sound = 0, pace_wall = 0;
+    auto taken = [&] { return static_cast<long long>(queued) - SDL_GetQueuedAudioSize(dev) / 4; };
+
+    person.listen = [&](const int16_t* lr, size_t frames) {
+        for (size_t i = 0; i < frames; ++i) {
+            bool sound = std::abs(lr[2 * i]) > kQuiet || std::abs(lr[2 * i + 1]) > kQuiet;
+            silent_run = sound ? 0 : silent_run + 1;
+            if (sound && pressed && note_frame < 0) note_frame = static_cast<long long>(queued + i);
+        }
+        queued += frames; // the live host queues these right after
+    };
+    person.scenario = [&](pc::Machine& mm) {
+        auto now = bench::Clock::now();
+        if (!pressed) {
+            if (static_cast<int>(latencies.size()) == kPresses) {
+                if (pace_wall == 0) {
+                    pace_wall = std::chrono::duration<double>(now - t_start).count();
+                    pace_sound = static_cast<double>(taken()) / mm.clock.rate;
+                }
+                if (!mm.keys.waiting()) mm.keys.push({0x01, 0x1B});
+                return;
+            }
+            // Press from silence, at a moment of its own (not in step with the device's pulls).
+            if (silent_run < mm.clock.rate / 20) return;
+            if (now - t_press < std::chrono::milliseconds(37 + 7 * (latencies.size() % 5))) return;
+            mm.mouse.present = true; // the window would have it; without a display we stand in
+            press_x = 300 + 20 * static_cast<int>(latencies.size() % 5);
+            mm.mouse.move_to(press_x, 170);
+            mm.mouse.buttons = 1;
+            pressed = true;
+            note_frame = -1;
+            t_press = now;
+            return;
+        }
+        // The hand stays on the key: the host must not take our placing for the program's and
+        // move the pointer back.
+        mm.mouse.move_to(press_x, 170);
+        if (note_frame >= 0 && taken() > note_frame) {
+            latencies.push_back(std::chrono::duration<double, std::milli>(now - t_press).count());
+            mm.mouse.buttons = 0;
+            pressed = false;
+            t_press = now;
+        } else if (now - t_press > std::chrono::seconds(2)) {
+            std::fprintf(stderr, "bench_editor_latency: the note never left the queue\n");
+            std::_Exit(1);
+        }
+    };
+    bool window = live->has_window();
+    int code = bench::run_editor(m, *live, person);
+    std::remove(audio_file.c_str());
+    std::remove((instrument + ".sbi").c_str());
+    if (code != 0 || latencies.empty()) return 1;
+
+    std::sort(latencies.begin(), latencies.end());
+    double median = latencies[latencies.size() / 2], worst = latencies.back();
+    std::printf("editor press to first sample out of the queue: %d presses, target %.0f ms, %u Hz, %s, %s\n",
+                kPresses, kTarget, m.clock.rate, argc > 1 ? argv[1] : "nuked",
+                window ? "with a window" : "no window");
+    std::printf("  median %.2f ms  ratio %.2f\n", median, median / kTarget);
+    std::printf("  worst  %.2f ms  ratio %.2f\n", worst, worst / kTarget);
+    std::printf("  best   %.2f ms  ratio %.2f\n", latencies.front(), latencies.front() / kTarget);
+    std::printf("  device pace: %.3f s of sound taken in %.3f s of wall time\n", pace_sound, pace_wall);
+    return 0;
+}
