@@ -47,7 +47,7 @@ bool Machine::chip_at_rest() const {
 
 void Machine::pass_at_rest(uint64_t samples) {
     sync();
-    std::fill(block_.begin(), block_.end(), int16_t{0});
+    std::fill_n(block_.begin(), 2 * std::min<uint64_t>(kBlockFrames, samples), int16_t{0});
     while (samples > 0) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, samples));
         clock.samples += n;

@@ -13,8 +13,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pc {
@@ -29,6 +31,27 @@ constexpr auto kStalled = std::chrono::seconds(1);
 // The longest rest between two looks at the window and the sound queue.
 constexpr std::chrono::microseconds kLongestNap{5000};
 
+// Sound libraries print their own complaints while SDL tries one after another; the reason SDL
+// gives is what the person needs, so standard error is shut while the device is looked for.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+        int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 class SdlLiveHost : public LiveHost {
 public:
     explicit SdlLiveHost(const LiveOptions& o) : opts_(o), window_(o.title) {}
@@ -38,9 +61,16 @@ public:
     std::string start(Machine& m) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl-C in the terminal stays the shell's
         SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no sound device: ") + SDL_GetError();
-        sdl_audio_ = true;
-        if (std::string e = audio_.open(m.clock.rate, opts_.latency_ms); !e.empty()) return e;
+        // Without a session of its own a Wayland display cannot be there, and asking for one
+        // only prints the library's complaint.
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+        {
+            QuietStderr quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no sound device: ") + SDL_GetError();
+            sdl_audio_ = true;
+            if (std::string e = audio_.open(m.clock.rate, opts_.latency_ms); !e.empty()) return e;
+        }
         latency_frames_ = static_cast<uint64_t>(opts_.latency_ms * m.clock.rate / 1000.0 + 0.5);
 
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
@@ -132,10 +162,11 @@ private:
         busy_ = false;
     }
 
-    // How long an idle editor may rest: until the queue is down to two device buffers, so the
-    // device never runs dry, and at least about a millisecond.
+    // How long an idle editor may rest: until the queue is down to one device buffer (the device
+    // takes a buffer at a time, so the next refill comes before it runs dry), at least about a
+    // millisecond.
     std::chrono::microseconds idle_nap() {
-        uint64_t q = audio_.queued_frames(), keep = 2ull * audio_.device_frames();
+        uint64_t q = audio_.queued_frames(), keep = audio_.device_frames();
         auto us = std::chrono::microseconds(q > keep ? (q - keep) * 1'000'000 / audio_.rate() : 0);
         return std::clamp(us, std::chrono::microseconds(1000), kLongestNap);
     }
@@ -143,7 +174,8 @@ private:
     // Waits up to d, waking at once when input arrives (which then reaches the machine).
     bool nap(Machine& m, std::chrono::microseconds d) {
         int ms = static_cast<int>((d.count() + 999) / 1000);
-        if (windowed_) {
+        // SDL waits on the display's connection only while a window shows; else it polls.
+        if (windowed_ && window_.open()) {
             SDL_Event e;
             if (!SDL_WaitEventTimeout(&e, ms)) return false;
             bool input = handle(e, m);

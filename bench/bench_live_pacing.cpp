@@ -1,0 +1,92 @@
+// How closely the live host keeps machine time to the wall clock, as ratios measured in one run:
+// - the player's way (time_passed): wall seconds per machine second over rows of 100 ms (goal 1);
+// - the editor's way (render at every poll): machine seconds per wall second (goal 1), and the CPU
+//   the host itself uses while the editor would sit idle, as a share of one core.
+// The editor's window opens where there is a display. Sound goes to SDL's disk driver unless SDL_AUDIODRIVER says otherwise; at 64000 Hz its device
+// buffers are whole milliseconds, which that driver needs to keep real time.
+#include "platform/hosts/live_host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kRate = 64000;
+
+double cpu_seconds(int who = RUSAGE_SELF) {
+    rusage ru{};
+    ::getrusage(who, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::unique_ptr<pc::LiveHost> host_for(pc::Machine& m, double latency, bool on_poll) {
+    std::string error;
+    auto h = pc::make_live_host(m, {"live pacing bench", latency, on_poll}, error);
+    if (!h) {
+        std::fprintf(stderr, "bench_live_pacing: %s\n", error.c_str());
+        std::exit(1);
+    }
+    m.set_host(h.get());
+    return h;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    std::string file = "/tmp/live_pacing_bench_" + std::to_string(::getpid()) + ".raw";
+    if (!std::getenv("SDL_AUDIODRIVER")) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    }
+
+    double player_ratio = 0;
+    {
+        pc::Machine m({kRate, pc::EmulatorKind::Nuked});
+        auto h = host_for(m, 20, false);
+        m.pass(kRate / 5); // settle: the queue fills up to its target
+        auto t0 = Clock::now();
+        uint64_t s0 = m.clock.samples;
+        while (m.clock.samples - s0 < static_cast<uint64_t>(seconds * kRate)) m.pass(kRate / 10);
+        player_ratio = seconds_since(t0) / (double(m.clock.samples - s0) / kRate);
+        h->finish(m);
+    }
+
+    double editor_ratio = 0, editor_cpu = 0, editor_thread_cpu = 0;
+    uint64_t polls = 0;
+    {
+        pc::Machine m({kRate, pc::EmulatorKind::Nuked});
+        auto h = host_for(m, 10, true);
+        m.screen.mode = pc::VideoMode::Vga640; // the editor's window, where there is a display
+        ++m.screen.changes;
+        auto settle = Clock::now();
+        while (seconds_since(settle) < 0.5) m.poll(); // the chip comes to rest
+        auto t0 = Clock::now();
+        double c0 = cpu_seconds(), t0cpu = cpu_seconds(RUSAGE_THREAD);
+        uint64_t s0 = m.clock.samples;
+        while (seconds_since(t0) < seconds) {
+            m.poll();
+            ++polls;
+        }
+        double wall = seconds_since(t0);
+        editor_ratio = (double(m.clock.samples - s0) / kRate) / wall;
+        editor_cpu = (cpu_seconds() - c0) / wall;
+        editor_thread_cpu = (cpu_seconds(RUSAGE_THREAD) - t0cpu) / wall;
+        h->finish(m);
+    }
+    std::remove(file.c_str());
+
+    std::printf("player: wall per machine second %.3f (goal 1)\n", player_ratio);
+    std::printf("editor: machine per wall second %.3f (goal 1), %llu polls\n", editor_ratio,
+                static_cast<unsigned long long>(polls));
+    std::printf("editor idle: host CPU %.2f %% of a core (goal at most 2 %%), %.2f %% in the program's thread\n",
+                editor_cpu * 100, editor_thread_cpu * 100);
+    return 0;
+}
