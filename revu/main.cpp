@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
     app.add_option("--trace", o.trace, "Every port access into FILE")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "nuked or woody")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& err) {
+        return app.exit(err) == 0 ? 0 : 1; // help and version end well; a wrong command line is 1
+    }
 
     pc::MachineConfig cfg;
     cfg.rate = o.rate;

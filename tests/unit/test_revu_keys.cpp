@@ -1,5 +1,6 @@
 #include "revu/editor.h"
 #include "revu/instrument_io.h"
+#include "platform/program_exit.h"
 #include "revu_fixture.h"
 
 namespace {
@@ -102,6 +103,46 @@ TEST_F(Keys, EscEndsTheLoopAfterThePassesPress) {
     ASSERT_EQ(w.size(), 13u);
     EXPECT_EQ(w[1], (W{0xC0, 0}));
     EXPECT_EQ(w[12], (W{0xB0, 0x09})); // key off at block 2, F-number 343
+}
+
+} // namespace
+
+namespace {
+
+using Ending = revu_test::Editor;
+
+TEST_F(Ending, NoPointerDeviceStillTakesKeys) {
+    m.mouse.present = false;
+    m.mouse.buttons = 1; // whatever the host says, there is no button to press
+    m.mouse.move_to(100, 120);
+    m.keys.push(pc::key_for_char('v'));
+    revu::kierros(*e);
+    EXPECT_EQ(e->s.special, 0x40);
+    EXPECT_EQ(writes(), (std::vector<W>{{0xBD, 0x40}})) << "no note from a pointer that is not there";
+}
+
+TEST_F(Ending, BreakAtThePromptEndsWith255WithoutShutdown) {
+    m.ctrl_break = true;
+    try {
+        revu::aja(*e);
+        FAIL() << "the break key should end the editor";
+    } catch (const pc::ProgramExit& x) {
+        EXPECT_EQ(x.code, 255);
+    }
+    EXPECT_EQ(writes().size(), 245u) << "only the start-up reset: the chip is not silenced again";
+    EXPECT_EQ(m.screen.mode, pc::VideoMode::Vga640) << "the screen stays in graphics mode";
+}
+
+TEST_F(Ending, EscRunsTheShutdown) {
+    pc::restore_text_mode(e->g); // as the program finds the screen
+    script("type " + std::string(FIXTURES_DIR) + "/editor/piano\nkey Enter\n");
+    EXPECT_EQ(revu::aja(*e), 0);
+    auto w = writes();
+    ASSERT_EQ(w.size(), 245u + 2 + 245);
+    EXPECT_EQ(w[245], (W{0xC0, 0x06}));
+    EXPECT_EQ(w[247], (W{0x01, 0x00}));
+    EXPECT_EQ(m.screen.mode, pc::VideoMode::Text);
+    EXPECT_FALSE(m.mouse.visible());
 }
 
 } // namespace
