@@ -5,9 +5,8 @@ for tool in Xvfb xdotool import compare sox; do
     command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup installs it)"
 done
 
-# A display of our own.
-for n in $(seq 70 99); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+# A display of our own: Xvfb picks a free number and says it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
 xvfb=$!
 revu_pid=
 cleanup() {
@@ -16,7 +15,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=":$n"
+for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+[ -s display.txt ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 display.txt)"
 for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
 
 # The headless frame to compare with.
@@ -39,6 +40,12 @@ title_is() {
     done
     fail "title '$(xdotool getwindowname "$wid")', want '$1'"
 }
+# A person types once the prompt shows: keys typed before it are flushed.
+for _ in $(seq 100); do
+    import -window "$wid" prompt.png 2> /dev/null &&
+        [ "$(convert prompt.png -crop 128x16+72+0 -format '%[fx:maxima.r]' info: 2> /dev/null)" != 0 ] && break
+    sleep 0.1
+done
 xdotool windowfocus --sync "$wid" 2> /dev/null || true
 xdotool type --window "$wid" --delay 20 piano
 xdotool key --window "$wid" Return
