@@ -39,6 +39,12 @@ title_is() {
     done
     fail "title '$(xdotool getwindowname "$wid")', want '$1'"
 }
+# Type after the prompt shows, as a person would: it flushes the keys typed before it.
+for _ in $(seq 100); do
+    import -window "$wid" -crop 640x16+0+0 top.png 2> /dev/null &&
+        [ "$(convert top.png -format '%[fx:maxima]' info: 2> /dev/null)" != 0 ] && break
+    sleep 0.1
+done
 xdotool windowfocus --sync "$wid" 2> /dev/null || true
 xdotool type --window "$wid" --delay 20 piano
 xdotool key --window "$wid" Return
