@@ -25,7 +25,7 @@ std::string SdlWindow::create(int fw, int fh) {
     Placement p = choose_scale(fw, fh, std::max(fw, usable.w - kDecorationW), std::max(fh, usable.h - kDecorationH));
     if (!window_) {
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.width(),
-                                   p.height(), SDL_WINDOW_RESIZABLE);
+                                   p.height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!window_) return std::string("no window: ") + SDL_GetError();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -88,7 +88,11 @@ std::string SdlWindow::show(const Screen& s) {
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
     SDL_RenderPresent(renderer_);
-    SDL_ShowWindow(window_);
+    // Shown once it has a frame: no empty window while the renderer starts up.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) {
+        SDL_ShowWindow(window_);
+        SDL_RenderPresent(renderer_);
+    }
     dirty_ = false;
     return {};
 }
