@@ -26,6 +26,13 @@ public:
 
 // A live host for m, or nullptr with the reason in error (no sound device). Without a display it
 // runs windowless, takes keys from the terminal when standard input is one, and says so on stderr.
+//
+// With a display the window opens when the program first sets a graphics mode, sized for that
+// frame at whole factors near 4:3, and shows the frame again when screen.changes moves (at most
+// once a display refresh; text mode shows black). Keys reach m.keys as BIOS pairs, closing the
+// window types Esc, Ctrl-C sets m.ctrl_break (a second one, unheeded, interrupts the program). The
+// pointer shows while m.mouse.visible(), reports frame pixels within the mouse's ranges, and is
+// moved when the program moves the mouse.
 std::unique_ptr<LiveHost> make_live_host(Machine& m, const LiveOptions& opts, std::string& error);
 
 } // namespace pc

@@ -28,4 +28,9 @@ grep -Eq "(^| )icanon( |$)" "$WORK/tty.txt" && grep -Eq "(^| )echo( |$)" "$WORK/
 live_wav "$WORK/live.wav"
 total=$(soxi -D "$WORK/live.wav")
 awk -v t="$total" -v w="$whole" 'BEGIN{exit !(t < w - 1)}' || fail "Esc did not end the ${whole}s song early (${total}s)"
+# A run-time error on a terminal leaves it as it found it too.
+script -qec "'$BIN/duriz' '$WORK/no_such_song' 2>/dev/null; echo rc=\$?; stty -a" /dev/null </dev/null >"$WORK/tty2.txt"
+grep -q "Runtime error 2 at" "$WORK/tty2.txt" && grep -q "rc=2" "$WORK/tty2.txt" || fail "missing song: $(cat "$WORK/tty2.txt")"
+grep -Eq "(^| )icanon( |$)" "$WORK/tty2.txt" || fail "a run-time error left the terminal raw"
+
 echo "windowless: whole song ${whole}s; Esc from the terminal after ${total}s"
