@@ -15,7 +15,8 @@ head -n -1 "$song.kpl" >"$WORK/held.kpl"
 "$BIN/duriz" --volume 248 "$song" >"$WORK/stdout" 2>"$WORK/stderr" &
 pid=$!
 win=$(wait_window duriz)
-read -r w h < <(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
+eval "$(xdotool getwindowgeometry --shell "$win")"
+w=$WIDTH h=$HEIGHT
 [ $((w % 320)) = 0 ] && [ $((h % 200)) = 0 ] || fail "window ${w}x${h} is no whole multiple of 320x200"
 sx=$((w / 320)) sy=$((h / 200))
 awk -v x=$sx -v y=$sy 'BEGIN{r = 320 * x / (200 * y) / (4 / 3); exit !(r > 0.95 && r < 1.05)}' ||
