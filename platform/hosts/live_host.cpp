@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEscapeWait = std::chrono::milliseconds(30);
 // A sound queue that has not moved for this long belongs to a device that stopped.
 constexpr auto kStalled = std::chrono::seconds(1);
+// How long after input the editor's host stays awake with a short queue, and its rests meanwhile.
+constexpr auto kAwake = std::chrono::milliseconds(100);
+constexpr std::chrono::microseconds kAwakeNap{1000};
 // The longest rest between two looks at the window and the sound queue.
 constexpr std::chrono::microseconds kLongestNap{5000};
 
@@ -98,10 +101,19 @@ public:
         bool input = pump(m);
         follow_program(m);
         if (opts_.render_on_poll) {
-            render_to_latency(m);
+            // Input, from the window or put in by whoever stands between the program and us.
+            input |= m.mouse.buttons != seen_buttons_ || m.keys.size() != seen_keys_;
+            auto now = Clock::now();
+            if (input) awake_until_ = now + kAwake;
+            // While a person is at work the queue runs short, so what the program answers with
+            // (a note for a press) is heard soon; an idle editor keeps the full target and rests.
+            bool awake = now < awake_until_;
+            render_to(m, awake ? short_frames() : latency_frames_);
             redraw(m);
-            // Nothing happened: rest until input comes or the queue needs more sound.
-            if (!input) nap(m, idle_nap());
+            // Awake, the rest is short, so the short queue is topped up in time.
+            if (nap(m, awake ? kAwakeNap : idle_nap())) awake_until_ = Clock::now() + kAwake;
+            seen_buttons_ = m.mouse.buttons;
+            seen_keys_ = m.keys.size();
         } else {
             redraw(m);
         }
@@ -147,19 +159,27 @@ public:
     }
 
 private:
-    // Keeps the queue at the latency target, so machine time runs with the device's clock.
-    void render_to_latency(Machine& m) {
+    // Keeps the queue at `frames`, so machine time runs with the device's clock.
+    void render_to(Machine& m, uint64_t frames) {
         uint64_t queued = audio_.queued_frames() + (m.clock.samples - m.rendered());
-        if (queued >= latency_frames_) return;
+        if (queued >= frames) return;
         busy_ = true;
         // An idle editor's chip gives only silence: no need to run the emulator for it.
         if (m.chip_at_rest()) {
-            m.pass_at_rest(latency_frames_ - queued);
+            m.pass_at_rest(frames - queued);
         } else {
-            m.pass(latency_frames_ - queued);
+            m.pass(frames - queued);
             m.sync();
         }
         busy_ = false;
+    }
+
+    // The queue while a person is at work: a device buffer and a half, or 6 ms if that is more
+    // (the device takes a buffer at a time and must find the next one there, also while the window
+    // is redrawn), never more than the latency target.
+    uint64_t short_frames() const {
+        uint64_t frames = std::max<uint64_t>(audio_.device_frames() * 3ull / 2, audio_.rate() * 6 / 1000);
+        return std::min(latency_frames_, frames);
     }
 
     // How long an idle editor may rest: until the queue is down to one device buffer (the device
@@ -354,6 +374,9 @@ private:
     Clock::time_point last_present_{};
     Clock::duration frame_interval_ = std::chrono::microseconds(16'667);
     int mouse_x_ = -1, mouse_y_ = -1;
+    uint8_t seen_buttons_ = 0;
+    size_t seen_keys_ = 0;
+    Clock::time_point awake_until_{};
 };
 
 } // namespace
