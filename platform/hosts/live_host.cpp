@@ -87,7 +87,7 @@ public:
             std::fprintf(stderr, "%s: no display (%s): running without a window; %s\n",
                          program_invocation_short_name, why.c_str(),
                          terminal_->active() ? "keys come from this terminal"
-                                             : "standard input is no terminal, so no keys can be typed");
+                                             : "standard input is no terminal of ours, so no keys can be typed");
         }
         return {};
     }

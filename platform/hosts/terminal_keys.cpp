@@ -39,11 +39,16 @@ bool sequence_done(const std::string& s) {
 }
 
 // The terminal to put back, kept where an exit handler or a signal handler can reach it.
-termios g_saved;
+termios g_saved, g_raw;
 int g_fd = -1;
 
 void restore_now() {
     if (g_fd >= 0) tcsetattr(g_fd, TCSAFLUSH, &g_saved);
+}
+
+// A shell that stopped the program put its own mode back; the program's comes back with it.
+void raw_again(int) {
+    if (g_fd >= 0) tcsetattr(g_fd, TCSANOW, &g_raw);
 }
 
 void restore_and_reraise(int sig) {
@@ -106,7 +111,8 @@ TerminalInput TerminalKeyParser::flush() {
 }
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
-    if (!isatty(fd) || g_fd >= 0) return;
+    // In the background the terminal belongs to the shell: changing its mode would stop us.
+    if (!isatty(fd) || g_fd >= 0 || tcgetpgrp(fd) != getpgrp()) return;
     termios t;
     if (tcgetattr(fd, &t) != 0) return;
     g_saved = t;
@@ -115,9 +121,11 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
     t.c_oflag |= OPOST; // the programs' own lines still end where they should
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
+    g_raw = t;
     std::atexit(restore_now);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV})
         std::signal(sig, restore_and_reraise);
+    std::signal(SIGCONT, raw_again);
     // Keys typed ahead stay for the program; on the way out what it left unread is dropped.
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
         g_fd = -1;
@@ -130,7 +138,7 @@ RawTerminal::~RawTerminal() {
     if (!active_) return;
     restore_now();
     g_fd = -1;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV}) std::signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGCONT}) std::signal(sig, SIG_DFL);
 }
 
 void RawTerminal::wait_readable(int ms) {
