@@ -9,9 +9,9 @@ song=$FIXTURES/live/rows   # 20 rows of 200 ms: keys get a pass each long before
 "$BIN/duriz" --volume 232 "$song" >"$WORK/stdout" 2>"$WORK/stderr" &
 pid=$!
 win=$(wait_window duriz)
-xdotool windowfocus --sync "$win"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.4
-xdotool key --delay 100 plus plus Escape
+xdotool key --window "$win" --delay 100 plus plus Escape
 rc=0; wait "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "duriz ended with $rc: $(cat "$WORK/stdout" "$WORK/stderr")"
 # The card keeps bits 7-3, so it takes two steps of 4 to move it.
