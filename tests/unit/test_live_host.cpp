@@ -246,6 +246,35 @@ TEST_F(LiveHostOnDummies, KeysMouseAndCloseReachTheMachine) {
     host->finish(m);
 }
 
+TEST_F(LiveHostOnDummies, ThePointerFollowsTheProgram) {
+    pc::Machine m;
+    std::string error;
+    auto host = pc::make_live_host(m, {"test", 10, true}, error);
+    ASSERT_TRUE(host) << error;
+    m.set_host(host.get());
+    m.screen.mode = pc::VideoMode::Vga640;
+    ++m.screen.changes;
+    m.poll();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE); // the driver starts hidden
+    m.mouse.show();
+    m.poll();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+    m.mouse.move_to(123, 45); // the program places the pointer
+    m.poll();
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    EXPECT_EQ(x, 123); // shown 1:1 on the dummy display
+    EXPECT_EQ(y, 45);
+    m.poll(); // the motion the warp makes leaves the position as the program set it
+    EXPECT_EQ(m.mouse.x, 123);
+    EXPECT_EQ(m.mouse.y, 45);
+    m.mouse.hide();
+    m.poll();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    host->finish(m);
+}
+
 TEST_F(LiveHostOnDummies, MachineTimeFollowsTheSoundDevice) {
     pc::Machine m;
     std::string error;
