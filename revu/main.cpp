@@ -40,12 +40,18 @@ int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& ti
 
 int main(int argc, char** argv) {
     Options o;
-    CLI::App app{"revu: an FM instrument editor"};
+    CLI::App app{"Edits a two-operator FM instrument (NAME.sbi) and plays it from an on-screen piano keyboard.\n"
+                 "Mouse: press a key of the keyboard to hear the voice; press in the panel to set the bar under\n"
+                 "the pointer. Keys: t save, l load, v vibrato depth, a tremolo depth, p connection, k key scale\n"
+                 "level, ; < = > (or F1-F4) the operator's flags (left half modulator, right half carrier), Esc ends.",
+                 "revu"};
+    app.footer("A script has one event a line (# starts a comment): key KEY, type TEXT, move X Y, down, up,\n"
+               "click X Y, wait MS, shot FILE.PNG. When it ends the editor ends as after Esc.");
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
-    app.add_option("--trace", o.trace, "Every port access into FILE")->type_name("FILE");
-    app.add_option("--emulator", o.emulator, "nuked or woody")->check(CLI::IsMember({"nuked", "woody"}));
+    app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
+    app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
     try {
         app.parse(argc, argv);
