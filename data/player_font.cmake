@@ -1,5 +1,5 @@
 # The player's 9x16 font: data/9x16.txt, the readable glyph source, becomes build/data/9x16.fon.
-add_executable(fon_build ${CMAKE_CURRENT_LIST_DIR}/fon_build.cpp)
+add_executable(fon_build ${CMAKE_CURRENT_LIST_DIR}/fon_build.cpp ${CMAKE_CURRENT_LIST_DIR}/glyph_source.cpp)
 set_target_properties(fon_build PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(PLAYER_FONT ${FMKIT_BUILD_DATA_DIR}/9x16.fon)
