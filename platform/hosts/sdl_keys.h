@@ -16,7 +16,5 @@ namespace pc {
 std::optional<Key> key_for_keydown(SDL_Keycode sym, uint16_t mod);
 // The pairs of a text input event (UTF-8): ASCII with its US scan code, the CP437 letters by code.
 std::vector<Key> keys_for_text(const char* utf8);
-// The CP437 code of a Unicode character, 0 when the code page lacks it.
-uint8_t cp437_code(char32_t c);
 
 } // namespace pc

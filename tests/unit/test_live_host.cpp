@@ -1,5 +1,6 @@
 // The live host's parts: where the frame sits in the window, how keys and mouse reach the machine,
 // and the host itself on SDL's dummy display and file-backed sound device.
+#include "platform/cp437.h"
 #include "platform/hosts/live_host.h"
 #include "platform/hosts/sdl_audio.h"
 #include "platform/hosts/sdl_keys.h"
