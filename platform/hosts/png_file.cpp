@@ -36,15 +36,16 @@ std::string write_png(const std::string& path, int width, int height, const uint
     return std::fclose(f) == 0 ? "" : "cannot write " + path;
 }
 
+std::string write_frame640_png(const std::string& path, const Frame640& f) {
+    // The 16-colour adapter looks at the low four bits of an index.
+    Rgb pal[256];
+    for (int i = 0; i < 256; ++i) pal[i] = standard16_palette()[i & 15];
+    return write_png(path, Frame640::kWidth, Frame640::kHeight, f.px.data(), pal);
+}
+
 std::string write_screen_png(const std::string& path, const Screen& s) {
-    if (s.mode == VideoMode::Vga640) {
-        // The 16-colour adapter looks at the low four bits of an index.
-        Rgb pal[256];
-        for (int i = 0; i < 256; ++i) pal[i] = standard16_palette()[i & 15];
-        return write_png(path, Frame640::kWidth, Frame640::kHeight, s.f640.px.data(), pal);
-    }
-    return write_png(path, Frame13h::kWidth, Frame13h::kHeight, s.f13.px.data(),
-                     vga_default_palette().data());
+    if (s.mode == VideoMode::Vga640) return write_frame640_png(path, s.f640);
+    return write_png(path, Frame13h::kWidth, Frame13h::kHeight, s.f13.px.data(), vga_default_palette().data());
 }
 
 } // namespace pc

@@ -28,13 +28,6 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-// The 640x480 frame whatever the mode, as the 16-colour adapter shows its indices.
-std::string write_frame640(const std::string& path, const Screen& s) {
-    Rgb pal[256];
-    for (int i = 0; i < 256; ++i) pal[i] = standard16_palette()[i & 15];
-    return write_png(path, Frame640::kWidth, Frame640::kHeight, s.f640.px.data(), pal);
-}
-
 [[noreturn]] void stop(const std::string& why) {
     std::fprintf(stderr, "revu: %s\n", why.c_str());
     throw ProgramExit{1};
@@ -167,7 +160,7 @@ void ScriptHost::apply(Machine& m, const ScriptEvent& e) {
         waiting_ = wait_until_ > m.clock.samples;
         break;
     case ScriptEvent::Shot:
-        if (std::string err = write_frame640(e.file, m.screen); !err.empty())
+        if (std::string err = write_frame640_png(e.file, m.screen.f640); !err.empty())
             stop("script line " + std::to_string(e.line) + ": " + err);
         break;
     }
