@@ -3,6 +3,8 @@
 #include "fm/instrument.h"
 #include "platform/runtime_error.h"
 
+#include <cstdio>
+
 namespace duriz {
 namespace {
 
@@ -20,6 +22,11 @@ void lue(Duriz& d, std::string s, bool oikea, bool vasen) {
     if (int e = f.open_read(s + ".sbi", d.instrument_dirs)) pc::runtime_error(e);
     fm::Instrument ins;
     if (int e = fm::read_instrument(f, ins)) pc::runtime_error(e);
+    if (ins.other_waves())
+        std::fprintf(stderr,
+                     "duriz: %s: the voice asks for wave select %d (modulator) and %d (carrier); "
+                     "this kit plays sine waves only\n",
+                     f.path().c_str(), ins.waves[0], ins.waves[1]);
 
     int i = ++d.kanavamaara;
     fm::kanava_soitin& k = d.opl3[i];

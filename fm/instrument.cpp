@@ -1,9 +1,32 @@
 #include "fm/instrument.h"
 
+#include <cstring>
+
 namespace fm {
+namespace {
+
+// The rest of a standard file after the 16 bytes read so far: name and registers; padding unread.
+int read_standard_rest(pc::DosFile& f, Instrument& out) {
+    uint8_t head[kStandardMinSize];
+    std::memcpy(head, out.bytes, 16);
+    size_t got = 0;
+    if (int e = f.read(head + 16, sizeof head - 16, got)) return e;
+    if (got != sizeof head - 16) return pc::dos::kReadPastEnd;
+    StandardRegs r;
+    std::memcpy(r.data(), head + kStandardRegsAt, r.size());
+    std::memset(out.bytes, 0, sizeof out.bytes);
+    standard_to_ours(r, out.bytes);
+    out.length = 15;
+    out.standard = true;
+    out.waves[0] = r[kModWave];
+    out.waves[1] = r[kCarWave];
+    return 0;
+}
+
+} // namespace
 
 int read_instrument(pc::DosFile& f, Instrument& out) {
-    out.length = 0;
+    out = Instrument{};
     for (int i = 0; i < 16; ++i) {
         // A byte is missing when the file is at its end at the moment the byte is due.
         if (f.eof()) {
@@ -15,6 +38,8 @@ int read_instrument(pc::DosFile& f, Instrument& out) {
         if (got != 1) return pc::dos::kReadPastEnd;
         out.length = i + 1;
     }
+    if (out.length == 16 && is_standard_key(out.bytes)) return read_standard_rest(f, out);
+    if (is_standard_key(out.bytes)) return pc::dos::kReadPastEnd;
     return 0;
 }
 

@@ -76,6 +76,11 @@ void lue(Revu& e) {
     }
     fm::Instrument ins;
     if (int err = fm::read_instrument(f, ins)) pc::runtime_error(err);
+    if (ins.other_waves())
+        std::fprintf(stderr,
+                     "revu: %s: the voice asks for wave select %d (modulator) and %d (carrier); "
+                     "this kit plays sine waves only\n",
+                     f.path().c_str(), ins.waves[0], ins.waves[1]);
     const uint8_t* b = ins.bytes;
     s.mod_mul = b[0], s.mod_vol = b[1], s.mod_att = b[2], s.mod_dec = b[3], s.mod_sus = b[4];
     s.mod_rel = b[5], s.mod_eff = b[6];

@@ -1,0 +1,165 @@
+#include "fmbank/commands.h"
+
+#include "fm/bank.h"
+#include "fm/instrument.h"
+#include "fmbank/describe.h"
+#include "fmbank/file_io.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+namespace fmbank {
+namespace {
+
+namespace fs = std::filesystem;
+
+int refuse(const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "fmbank: %s: %s\n", what.c_str(), why.c_str());
+    return 1;
+}
+
+std::string load_bank(const std::string& path, fm::Bank& bank) {
+    std::vector<uint8_t> data;
+    if (std::string e = read_whole(path, fm::kBankMaxSize, data); !e.empty()) return e;
+    return fm::parse_bank(data, path, bank);
+}
+
+std::string marks(const fm::BankVoice& v) {
+    std::string m;
+    if (v.other_waves()) m += " [waves]";
+    if (v.four_op) m += " [4op]";
+    return m;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Our instrument file, through the programs' own reader. "" or what is wrong.
+std::string load_ours(const std::string& path, fm::Instrument& ins) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return "a directory, not a file";
+    pc::DosFile f;
+    int e = f.open_read(path);
+    if (!e) e = fm::read_instrument(f, ins);
+    f.close();
+    if (e == pc::dos::kReadPastEnd) return "too short for an instrument (14 bytes of ours, 47 of the standard layout)";
+    if (e == pc::dos::kFileNotFound || e == pc::dos::kPathNotFound) return "no such file";
+    if (e) return "cannot read it (DOS error " + std::to_string(e) + ")";
+    return "";
+}
+
+// A file of ours is 14 to 16 bytes; anything longer that is not ours is a bank or a standard file.
+bool looks_like_ours(const std::string& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    return !ec && size <= 16;
+}
+
+} // namespace
+
+int list(const std::string& path) {
+    fm::Bank bank;
+    if (std::string e = load_bank(path, bank); !e.empty()) return refuse(path, e);
+    for (const fm::BankVoice& v : bank.voices)
+        std::printf("%3d  %s%s\n", v.number, v.name.empty() ? "(no name)" : v.name.c_str(), marks(v).c_str());
+    return 0;
+}
+
+int extract(const std::string& path, const std::string& dir) {
+    fm::Bank bank;
+    if (std::string e = load_bank(path, bank); !e.empty()) return refuse(path, e);
+    std::error_code ec;
+    if (!fs::exists(dir, ec) && !fs::create_directory(dir, ec)) return refuse(dir, "cannot create: " + ec.message());
+    if (!fs::is_directory(dir, ec)) return refuse(dir, "not a directory");
+
+    std::set<std::string> taken; // lower case: names that differ only in case are one name to a song
+    int written = 0, skipped = 0;
+    for (const fm::BankVoice& v : bank.voices) {
+        std::string label = std::to_string(v.number) + " " + (v.name.empty() ? "(no name)" : v.name);
+        if (v.four_op) {
+            std::printf("skipped %s: four operators; this kit plays two\n", label.c_str());
+            ++skipped;
+            continue;
+        }
+        std::string base = safe_name(v.name);
+        if (base.empty()) base = "voice" + std::to_string(v.number);
+        std::string name = base;
+        for (int n = 2; taken.count(lower(name)); ++n) name = base + "-" + std::to_string(n);
+        taken.insert(lower(name));
+
+        // 15 bytes: the standard layout has no chip-wide byte, so the file leaves 0xBD as it is.
+        uint8_t ours[16] = {};
+        fm::standard_to_ours(v.regs, ours);
+        std::string out = (fs::path(dir) / (name + ".sbi")).string();
+        if (std::string e = write_replacing(out, ours, 15); !e.empty()) return refuse(out, e);
+        ++written;
+        std::printf("wrote %s from %s", out.c_str(), label.c_str());
+        if (v.other_waves())
+            std::printf(" (wave select %u and %u play as sine)", v.regs[fm::kModWave], v.regs[fm::kCarWave]);
+        std::printf("\n");
+    }
+    std::printf("%d written, %d skipped", written, skipped);
+    if (bank.empty) std::printf(", %d empty records", bank.empty);
+    std::printf("\n");
+    return 0;
+}
+
+int export_standard(const std::string& path, const std::string& out) {
+    fm::Instrument ins;
+    if (std::string e = load_ours(path, ins); !e.empty()) return refuse(path, e);
+    std::error_code ec;
+    if (fs::is_directory(out, ec)) return refuse(out, "a directory, not a file");
+    std::string name = fs::path(path).stem().string();
+    if (ins.standard) {
+        // Keep the voice's own name.
+        fm::Bank one;
+        if (load_bank(path, one).empty() && !one.voices.empty()) name = one.voices[0].name;
+    }
+    ins.bytes[14] = ins.has_feedback() ? ins.bytes[14] : 0;
+    fm::StandardRegs r = fm::ours_to_standard(ins.bytes);
+    if (ins.standard) r[fm::kModWave] = ins.waves[0], r[fm::kCarWave] = ins.waves[1];
+    auto file = fm::standard_file(name, r);
+    if (std::string e = write_replacing(out, file.data(), file.size()); !e.empty()) return refuse(out, e);
+    std::printf("wrote %s as the standard voice \"%s\"\n", out.c_str(), name.substr(0, 31).c_str());
+    if (ins.has_special())
+        std::printf("left out: the chip-wide byte 0xBD (%02x), which the standard layout has no place for\n",
+                    ins.special());
+    if (ins.has_feedback() && (ins.feedback() & 0xF0))
+        std::printf("left out: the output bits of the 0xC0 byte (%02x); the song chooses the outputs\n",
+                    ins.feedback());
+    return 0;
+}
+
+int show(const std::string& path, std::optional<int> number) {
+    if (looks_like_ours(path)) {
+        fm::Instrument ins;
+        if (std::string e = load_ours(path, ins); !e.empty()) return refuse(path, e);
+        if (number && *number != 0) return refuse(path, "an instrument of ours holds one voice, number 0");
+        std::printf("%s: an instrument of ours, %d bytes\n", path.c_str(), ins.length);
+        uint8_t b[16] = {};
+        std::copy(ins.bytes, ins.bytes + 16, b);
+        if (!ins.has_feedback()) b[14] = 0;
+        std::fputs(describe_fields(b).c_str(), stdout);
+        if (!ins.has_feedback()) std::printf("(no 0xC0 byte in the file: the editor keeps its own, the player takes 0)\n");
+        std::fputs(describe_special(ins.has_special(), ins.special()).c_str(), stdout);
+        return 0;
+    }
+    fm::Bank bank;
+    if (std::string e = load_bank(path, bank); !e.empty()) return refuse(path, e);
+    bool found = false;
+    for (const fm::BankVoice& v : bank.voices) {
+        if (number && v.number != *number) continue;
+        if (found) std::printf("\n");
+        found = true;
+        std::printf("%s: voice %d \"%s\"%s\n", path.c_str(), v.number, v.name.c_str(), marks(v).c_str());
+        std::fputs(describe_voice(v).c_str(), stdout);
+    }
+    if (!found) return refuse(path, "no voice number " + std::to_string(*number));
+    return 0;
+}
+
+} // namespace fmbank
