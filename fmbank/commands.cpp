@@ -15,6 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The player reads 8 characters of an instrument's name.
+constexpr size_t kNameMax = 8;
+
 int refuse(const std::string& what, const std::string& why) {
     std::fprintf(stderr, "fmbank: %s: %s\n", what.c_str(), why.c_str());
     return 1;
@@ -31,11 +34,6 @@ std::string marks(const fm::BankVoice& v) {
     if (v.other_waves()) m += " [waves]";
     if (v.four_op) m += " [4op]";
     return m;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // Our instrument file, through the programs' own reader. "" or what is wrong.
@@ -76,7 +74,7 @@ int extract(const std::string& path, const std::string& dir) {
     if (!fs::exists(dir, ec) && !fs::create_directory(dir, ec)) return refuse(dir, "cannot create: " + ec.message());
     if (!fs::is_directory(dir, ec)) return refuse(dir, "not a directory");
 
-    std::set<std::string> taken; // lower case: names that differ only in case are one name to a song
+    std::set<std::string> taken;
     int written = 0, skipped = 0;
     for (const fm::BankVoice& v : bank.voices) {
         std::string label = std::to_string(v.number) + " " + (v.name.empty() ? "(no name)" : v.name);
@@ -85,11 +83,15 @@ int extract(const std::string& path, const std::string& dir) {
             ++skipped;
             continue;
         }
-        std::string base = safe_name(v.name);
+        // Duplicates take a number in place of their last characters.
+        std::string base = safe_name(v.name, kNameMax);
         if (base.empty()) base = "voice" + std::to_string(v.number);
         std::string name = base;
-        for (int n = 2; taken.count(lower(name)); ++n) name = base + "-" + std::to_string(n);
-        taken.insert(lower(name));
+        for (int n = 2; taken.count(name); ++n) {
+            std::string tail = std::to_string(n);
+            name = base.substr(0, kNameMax - tail.size()) + tail;
+        }
+        taken.insert(name);
 
         // 15 bytes: the standard layout has no chip-wide byte, so the file leaves 0xBD as it is.
         uint8_t ours[16] = {};
@@ -99,7 +101,7 @@ int extract(const std::string& path, const std::string& dir) {
         ++written;
         std::printf("wrote %s from %s", out.c_str(), label.c_str());
         if (v.other_waves())
-            std::printf(" (wave select %u and %u play as sine)", v.regs[fm::kModWave], v.regs[fm::kCarWave]);
+            std::printf(" (asks for wave select %u and %u; plays with sine waves)", v.regs[fm::kModWave], v.regs[fm::kCarWave]);
         std::printf("\n");
     }
     std::printf("%d written, %d skipped", written, skipped);

@@ -66,22 +66,22 @@ std::string write_replacing(const std::string& path, const uint8_t* bytes, size_
     return err;
 }
 
-std::string safe_name(const std::string& name) {
+std::string safe_name(const std::string& name, size_t max) {
     std::string s;
     bool gap = false;
     for (unsigned char c : name) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_';
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!keep) {
             gap = true;
             continue;
         }
+        if (s.empty() && (c == '-' || c == '_')) continue;
         if (gap && !s.empty()) s += '_';
         gap = false;
-        // A name starting with '-' would read as an option on a command line.
-        if (s.empty() && (c == '-' || c == '_')) continue;
         s += static_cast<char>(c);
     }
+    if (s.size() > max) s.resize(max);
     while (!s.empty() && (s.back() == '-' || s.back() == '_')) s.pop_back();
     return s;
 }

@@ -14,9 +14,10 @@ std::string read_whole(const std::string& path, size_t limit, std::vector<uint8_
 // there). Returns "" or what is wrong; on failure nothing is left under either name.
 std::string write_replacing(const std::string& path, const uint8_t* bytes, size_t n);
 
-// A record's name as a file name: ASCII letters, digits, '-' and '_' kept, every run of other
-// characters one '_', neither '-' nor '_' at either end; so no '/', no blank, no dot, no option
-// look. Empty when nothing is left.
-std::string safe_name(const std::string& name);
+// A record's name as the name of an instrument a song can load: the player takes the first 8
+// characters of a «u» line and reads an upper-case L or R in it as an output choice. So: lower case,
+// ASCII letters, digits, '-' and '_' only, every run of other characters one '_', neither '-' nor
+// '_' at either end (no option look), at most max characters. Empty when nothing is left.
+std::string safe_name(const std::string& name, size_t max);
 
 } // namespace fmbank

@@ -122,6 +122,23 @@ TEST_F(Player, ShortFilesLeaveFeedbackOrSpecialOut) {
     EXPECT_EQ(d.kanavamaara, 2);
 }
 
+// A voice in the standard layout loads as a 15-byte file of ours would: the song's output bits in
+// place of the file's, 0xBD untouched; its wave selects give one line on stderr per load.
+TEST_F(Player, LoadsTheStandardLayout) {
+    std::string file("SBI\x1a" "Piano", 9);
+    file.resize(36, '\0');
+    file += std::string("\x01\x10\x1b\x08\xc3\x92\x23\x62\x00\x03\x1e", 11) + std::string(5, '\0');
+    std::ofstream(dir / "std.sbi", std::ios::binary) << file;
+    d.special = 0x40;
+    ::testing::internal::CaptureStderr();
+    duriz::lue(d, "std", false, true);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(events(), (V{"c0=1e", "23=10", "43=08", "63=92", "83=62", "20=01", "40=1b", "60=c3", "80=23"}));
+    EXPECT_EQ(d.special, 0x40);
+    EXPECT_EQ(err, "duriz: " + (dir / "std.sbi").string() +
+                       ": the voice asks for wave select 0 (modulator) and 3 (carrier); this kit plays sine waves only\n");
+}
+
 TEST_F(Player, InstrumentCommandFlagsAndNames) {
     instrument("harpsich", 16, 0x00);
     instrument("ORGAN", 16, 0x00);

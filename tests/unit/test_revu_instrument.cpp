@@ -70,6 +70,29 @@ TEST_F(Instruments, LoadsOfEachLength) {
     }
 }
 
+// A voice in the standard layout ("SBI", 1Ah, name, register bytes): the fields of our format, the
+// 0xC0 byte without output bits, 0xBD left alone, and one line on stderr for its wave selects.
+TEST_F(Instruments, LoadsTheStandardLayout) {
+    std::string path = ::testing::TempDir() + "revu_std_" + std::to_string(::getpid()) + ".sbi";
+    std::string file("SBI\x1a" "Piano", 9);
+    file.resize(36, '\0');
+    file += std::string("\x01\x10\x1b\x08\xc3\x92\x23\x62\x02\x01\x1e", 11) + std::string(5, '\0');
+    std::ofstream(path, std::ios::binary) << file;
+    e->s.special = 0x20;
+    script("type " + path.substr(0, path.size() - 4) + "\nkey Enter\n");
+    writes();
+    ::testing::internal::CaptureStderr();
+    revu::lue(*e);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    std::remove(path.c_str());
+    auto b = revu::voice_bytes(e->s);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.end()),
+              (std::vector<uint8_t>{1, 0x1b, 12, 3, 2, 3, 0, 0, 0x08, 9, 2, 6, 2, 1, 0x0e, 0x20}));
+    EXPECT_EQ(writes(), (std::vector<W>{{0xC0, 0x0e}}));
+    EXPECT_EQ(err, "revu: " + path + ": the voice asks for wave select 2 (modulator) and 1 (carrier); "
+                   "this kit plays sine waves only\n");
+}
+
 TEST_F(Instruments, ThirteenBytesIsReadPastEnd) {
     script("type " + kDir + "len13\nkey Enter\n");
     try {
