@@ -73,6 +73,7 @@ std::string parse_bank(const std::vector<uint8_t>& d, const std::string& hint, B
         read_records(d, d.size(), out);
         return "";
     }
+    if (key_of(d.data()) == Key::none) return "not an instrument bank (no SBI, 2OP or 4OP key at the start)";
     bool whole2 = d.size() % kBankRecord2 == 0, whole4 = d.size() % kBankRecord4 == 0;
     long bad2 = whole2 ? misfit(d, kBankRecord2) : 0, bad4 = whole4 ? misfit(d, kBankRecord4) : 0;
     bool fits2 = whole2 && bad2 < 0, fits4 = whole4 && bad4 < 0;
@@ -83,7 +84,7 @@ std::string parse_bank(const std::vector<uint8_t>& d, const std::string& hint, B
         return "";
     }
     if (!whole2 && !whole4)
-        return "truncated or not a bank: " + std::to_string(d.size()) +
+        return "truncated: " + std::to_string(d.size()) +
                " bytes is not a whole number of 52- or 60-byte records";
     // The record size that got further names the first record that does not fit.
     size_t size = !whole4 || (whole2 && bad2 >= bad4) ? kBankRecord2 : kBankRecord4;

@@ -158,8 +158,9 @@ TEST(FmBank, BadInputSaysWhat) {
     std::vector<Case> cases = {
         {{}, "empty file"},
         {Bytes(sb.begin(), sb.begin() + 30), "truncated: 30 bytes"},
-        {Bytes(sb.begin(), sb.end() - 10), "truncated or not a bank: 94 bytes"},
-        {noise, "record 0 (at byte 0) has no SBI, 2OP or 4OP key"},
+        {Bytes(sb.begin(), sb.end() - 10), "truncated: 94 bytes is not a whole number"},
+        {noise, "not an instrument bank"},
+        {join({sb, Bytes(noise.begin(), noise.begin() + 52)}), "record 2 (at byte 104) has no SBI, 2OP or 4OP key"},
         {Bytes(noise.begin(), noise.begin() + 52), "not an instrument"},
         {join({sb, record("4OP\x1a", "C", kPiano, 52)}), "record 2 (at byte 104)"},
         {Bytes(104, 0), "no voices"},

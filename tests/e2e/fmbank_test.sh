@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# fmbank on banks that ship with the distribution (alsa-tools), and both programs on what it makes:
+# listing, extracting, exporting, and refusing bad input without leaving files behind.
+set -euo pipefail
+: "${BIN:?}" "${FIXTURES:?}"
+opl=/usr/share/sounds/opl3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -f $opl/std.sb ] || fail "$opl/std.sb is missing: scripts/setup installs alsa-tools"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export XDG_STATE_HOME=$work/state
+fmbank() { "$BIN/fmbank" "$@"; }
+
+# The chip register writes of a trace, "RR=VV" one a line.
+writes() { awk '$2 == "0388" && $1 == "out" { r = $3 } $2 == "0389" { print r "=" $3 }' "$1"; }
+# An editor's writes from the key-off before its first note up to the shutdown reset.
+note_writes() { writes "$1" | sed -n '246,$p' | sed -n '/^b0=/,$p' | sed '/^01=00$/,$d' | paste -sd' '; }
+revu_run() { # NAME SCRIPT-TEXT
+    printf '%s\n' "$2" > "$1.script"
+    "$BIN/revu" --script "$1.script" --trace "$1.trace" > "$1.out" 2> "$1.err" || fail "$1: revu exit $?"
+}
+
+fmbank --help | grep -q 'extract' || fail "--help does not name the commands"
+
+# list: one line per voice; marks for other waves and four operators; drum banks keep their keys.
+fmbank list $opl/std.sb > std.list
+[ "$(wc -l < std.list)" = 128 ] || fail "std.sb lists $(wc -l < std.list) voices"
+[ "$(head -1 std.list)" = "  0  AcouGrandPiano [waves]" ] || fail "first voice: $(head -1 std.list)"
+[ "$(sed -n 20p std.list)" = " 19  Church Organ" ] || fail "voice 19: $(sed -n 20p std.list)"
+[ "$(fmbank list $opl/std.o3 | grep -c '\[4op\]')" = 122 ] || fail "std.o3: not 122 four-operator voices"
+[ "$(fmbank list $opl/drums.o3 | awk 'NR == 1 {f = $1} END {print f, $1, NR}')" = "35 81 47" ] ||
+    fail "drums.o3: not the 47 keys 35..81"
+[ "$(fmbank list $opl/drums.sb | grep -c .)" = 47 ] || fail "drums.sb: not 47 voices"
+
+# extract: all 128 voices of std.sb, 15 bytes each (no 0xBD), named as a song can load them.
+fmbank extract $opl/std.sb inst > extract.out
+[ "$(tail -1 extract.out)" = "128 written, 0 skipped" ] || fail "extract: $(tail -1 extract.out)"
+[ "$(ls -A inst | grep -c .)" = 128 ] || fail "not 128 files"
+bad=$(ls -A inst | grep -v '^[a-z0-9][a-z0-9_-]\{0,7\}\.sbi$' || true)
+[ -z "$bad" ] || fail "names a song cannot load: $bad"
+[ "$(stat -c %s inst/*.sbi | sort -u)" = 15 ] || fail "not all 15 bytes"
+grep -q '^wrote inst/acougran.sbi from 0 AcouGrandPiano (asks for wave select 2 and 1' extract.out ||
+    fail "extract does not say what it wrote: $(head -1 extract.out)"
+fmbank extract $opl/std.o3 o3 > o3.out
+[ "$(tail -1 o3.out)" = "6 written, 122 skipped" ] || fail "std.o3: $(tail -1 o3.out)"
+grep -q '^skipped 0 Acoustic Grand: four operators' o3.out || fail "std.o3 does not say why it skipped"
+[ "$(fmbank extract $opl/drums.sb drums | tail -1)" = "47 written, 0 skipped, 81 empty records" ] ||
+    fail "drums.sb extract"
+
+# Every extracted voice loads in the player (one song loads and drops each) and in the editor.
+for f in inst/*.sbi; do printf 'u %s\nv\n' "$(basename "$f" .sbi)"; done > all.kpl
+(cd inst && "$BIN/duriz" --out ../all.wav --trace ../all.trace ../all > ../all.out 2> ../all.err) ||
+    fail "the player did not load them all: $(cat all.out all.err)"
+[ "$(writes all.trace | grep -c '^c0=3')" = 128 ] || fail "the player did not load 128 voices"
+{
+    echo 'type inst/acougran'; echo 'key Enter'
+    for f in inst/*.sbi; do echo 'key l'; echo "type ${f%.sbi}"; echo 'key Enter'; done
+} > all.script
+"$BIN/revu" --script all.script --trace all-revu.trace > /dev/null 2> all-revu.err || fail "the editor: exit $?"
+[ "$(writes all-revu.trace | sed -n '246,$p' | sed '/^01=00$/,$d' | grep -c '^c0=')" = 129 ] || fail "the editor did not load 128 voices"
+
+# Five of them in one song: each plays alone for two rows of 400 ms, and none is silent.
+{
+    printf 'u %s\n' acougran church_o acoustic trumpet flute
+    echo 'o 400'; echo 'p 20'
+    for k in 1 2 3 4 5; do
+        row=m; for c in 1 2 3 4 5; do if [ $c = $k ]; then row+=" C 4 2"; else row+=" tau 2"; fi; done
+        echo "$row"; echo 'm jat jat jat jat jat'
+    done
+} > five.kpl
+(cd inst && "$BIN/duriz" --out ../five.wav ../five > /dev/null) || fail "five voices: exit $?"
+for k in 0 1 2 3 4; do
+    rms=$(sox five.wav -n trim "$(awk -v k=$k 'BEGIN {print 0.11 + 0.8 * k + 0.05}')" 0.7 stats 2>&1 |
+          awk '/^RMS lev dB/ {print $4}')
+    awk -v r="$rms" 'BEGIN {exit !(r > -40)}' || fail "voice $((k + 1)) of five is silent ($rms dB)"
+done
+
+# A real standard file (the bank's first record) loads as it is, with one warning line on stderr
+# naming it, and plays the registers of the voice extracted from it.
+head -c 52 $opl/std.sb > piano.sbi
+printf 'u piano\nm C 4 1\n' > direct.kpl
+cp inst/acougran.sbi .
+printf 'u acougran\nm C 4 1\n' > viaours.kpl
+"$BIN/duriz" --out d.wav --trace direct.trace direct > /dev/null 2> direct.err || fail "player: standard file"
+"$BIN/duriz" --out v.wav --trace viaours.trace viaours > /dev/null 2> viaours.err
+[ "$(grep -c . direct.err)" = 1 ] && grep -q 'piano\.sbi.*wave select 2 .* and 1 .*sine' direct.err ||
+    fail "player warning: $(cat direct.err)"
+[ ! -s viaours.err ] || fail "a file of ours gave a warning: $(cat viaours.err)"
+cmp -s <(writes direct.trace) <(writes viaours.trace) || fail "the standard file plays other registers"
+revu_run direct $'type piano\nkey Enter\nclick 300 120'
+revu_run viaours $'type acougran\nkey Enter\nclick 300 120'
+[ "$(grep -c . direct.err)" = 1 ] && grep -q '^revu: piano\.sbi: .*wave select 2' direct.err ||
+    fail "editor warning: $(cat direct.err)"
+[ "$(note_writes direct.trace)" = "$(note_writes viaours.trace)" ] || fail "the editor plays it otherwise"
+
+# export: one of ours as a standard file. fmbank reads back the same fields, and the editor plays
+# the same note from it as from the original (which also sets 0xBD: that alone is left out).
+cp "$FIXTURES"/editor/bright.sbi .
+fmbank export bright.sbi bright_std.sbi > export.out
+grep -q '^wrote bright_std.sbi as the standard voice "bright"' export.out || fail "export: $(cat export.out)"
+grep -q 'left out: the chip-wide byte 0xBD (c0)' export.out || fail "export does not say 0xBD is left out"
+[ "$(stat -c %s bright_std.sbi)" = 52 ] && [ "$(head -c 4 bright_std.sbi)" = $'SBI\x1a' ] ||
+    fail "not a 52-byte standard file"
+[ "$(fmbank list bright_std.sbi)" = "  0  bright" ] || fail "list of the export: $(fmbank list bright_std.sbi)"
+[ "$(fmbank show bright.sbi | sed -n 2,4p)" = "$(fmbank show bright_std.sbi | sed -n 2,4p)" ] ||
+    fail "show: the export has other fields"
+[ "$(fmbank show $opl/std.sb 56 | sed -n 2,4p)" = "$(fmbank show inst/trumpet.sbi | sed -n 2,4p)" ] ||
+    fail "show: extract changed the fields of voice 56"
+revu_run orig $'type bright\nkey Enter\nclick 300 120'
+revu_run export $'type bright_std\nkey Enter\nclick 300 120'
+[ -n "$(note_writes orig.trace)" ] && [ "$(note_writes orig.trace)" = "$(note_writes export.trace)" ] ||
+    fail "the exported voice plays '$(note_writes export.trace)', the original '$(note_writes orig.trace)'"
+
+# Record names from the wild: nothing leaves DIR, no hidden files, duplicates numbered.
+/usr/bin/python3 - <<'PY'
+names = [b"../../evil", b".hidden", b"a/b", b"Piano", b"piano", b"", b"-rf", b"Lead Right", b"\xe9t\xe9"]
+with open("names.sb", "wb") as f:
+    for n in names:
+        f.write(b"SBI\x1a" + n.ljust(32, b"\0") + bytes([1, 1, 0x10, 0, 0xf0, 0xf0, 0x77, 0x77, 0, 0, 0]) + bytes(5))
+PY
+fmbank extract names.sb named > named.out
+[ "$(ls -A named | paste -sd' ')" = "a_b.sbi evil.sbi hidden.sbi lead_rig.sbi piano.sbi piano2.sbi rf.sbi t.sbi voice5.sbi" ] ||
+    fail "names: $(ls -A named | paste -sd' ')"
+[ ! -e ../evil.sbi ] && [ ! -e evil.sbi ] || fail "a file was written outside DIR"
+
+# Bad input: one line on stderr, exit 1, nothing written (DIR not even made).
+: > empty.sb
+mkdir dir.sb
+head -c 1000 $opl/std.sb > cut.sb
+head -c 6630 $opl/std.sb > cut2.sb
+/usr/bin/python3 -c 'import random, sys; random.seed(7); sys.stdout.buffer.write(random.randbytes(3 << 20))' > big.noise
+/usr/bin/python3 -c 'import random, sys; random.seed(8); sys.stdout.buffer.write(random.randbytes(5200))' > small.noise
+before=$(ls -A | paste -sd' ')
+for bank in empty.sb dir.sb cut.sb cut2.sb big.noise small.noise nosuch.sb; do
+    for cmd in "list $bank" "extract $bank out" "show $bank"; do
+        rc=0
+        fmbank $cmd > bad.out 2> bad.err || rc=$?
+        [ $rc = 1 ] || fail "$cmd: exit $rc"
+        [ "$(wc -l < bad.err)" = 1 ] && grep -q "^fmbank: $bank: " bad.err || fail "$cmd said: $(cat bad.err)"
+        [ ! -s bad.out ] || fail "$cmd printed: $(cat bad.out)"
+        rm bad.out bad.err
+        [ "$(ls -A | paste -sd' ')" = "$before" ] || fail "$cmd left files: $(ls -A)"
+    done
+done
+grep -q truncated <(fmbank list cut2.sb 2>&1) || fail "a cut bank is not called truncated"
+# A failed write leaves no partial file: here the first voice's name is taken by a directory.
+mkdir -p blocked/acougran.sbi
+rc=0
+fmbank extract $opl/std.sb blocked > /dev/null 2> blocked.err || rc=$?
+[ $rc = 1 ] && [ "$(wc -l < blocked.err)" = 1 ] || fail "a blocked write: exit $rc, $(cat blocked.err)"
+[ "$(ls -A blocked)" = acougran.sbi ] || fail "a blocked write left: $(ls -A blocked)"
+rc=0
+fmbank export bright.sbi dir.sb 2> /dev/null || rc=$?
+[ $rc = 1 ] || fail "export onto a directory: exit $rc"
+echo PASS
