@@ -50,11 +50,18 @@ std::string load_ours(const std::string& path, fm::Instrument& ins) {
     return "";
 }
 
-// A file of ours is 14 to 16 bytes; anything longer that is not ours is a bank or a standard file.
+// Ours has no key: a file is taken for ours unless it starts with a standard key or is longer than
+// one standard record (a bank, maybe with empty slots first). So a 20-byte file of ours reads as the
+// programs read it.
 bool looks_like_ours(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
-    return !ec && size <= 16;
+    if (ec) return false;
+    if (size <= 16) return true;
+    std::vector<uint8_t> head;
+    if (!read_whole(path, fm::kBankMaxSize, head).empty() || head.size() > fm::kBankRecord2) return false;
+    fm::Bank bank;
+    return fm::parse_bank(head, path, bank).rfind("not an instrument", 0) == 0;
 }
 
 } // namespace
