@@ -108,7 +108,8 @@ int extract(const std::string& path, const std::string& dir) {
         ++written;
         std::printf("wrote %s from %s", out.c_str(), label.c_str());
         if (v.other_waves())
-            std::printf(" (asks for wave select %u and %u; plays with sine waves)", v.regs[fm::kModWave], v.regs[fm::kCarWave]);
+            std::printf(" (asks for wave select %u and %u; plays with sine waves)", v.regs[fm::kModWave],
+                        v.regs[fm::kCarWave]);
         std::printf("\n");
     }
     std::printf("%d written, %d skipped", written, skipped);
@@ -153,7 +154,8 @@ int show(const std::string& path, std::optional<int> number) {
         std::copy(ins.bytes, ins.bytes + 16, b);
         if (!ins.has_feedback()) b[14] = 0;
         std::fputs(describe_fields(b).c_str(), stdout);
-        if (!ins.has_feedback()) std::printf("(no 0xC0 byte in the file: the editor keeps its own, the player takes 0)\n");
+        if (!ins.has_feedback())
+            std::printf("(no 0xC0 byte in the file: the editor keeps its own, the player takes 0)\n");
         std::fputs(describe_special(ins.has_special(), ins.special()).c_str(), stdout);
         return 0;
     }

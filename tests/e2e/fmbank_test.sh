@@ -58,7 +58,8 @@ for f in inst/*.sbi; do printf 'u %s\nv\n' "$(basename "$f" .sbi)"; done > all.k
     for f in inst/*.sbi; do echo 'key l'; echo "type ${f%.sbi}"; echo 'key Enter'; done
 } > all.script
 "$BIN/revu" --script all.script --trace all-revu.trace > /dev/null 2> all-revu.err || fail "the editor: exit $?"
-[ "$(writes all-revu.trace | sed -n '246,$p' | sed '/^01=00$/,$d' | grep -c '^c0=')" = 129 ] || fail "the editor did not load 128 voices"
+[ "$(writes all-revu.trace | sed -n '246,$p' | sed '/^01=00$/,$d' | grep -c '^c0=')" = 129 ] ||
+    fail "the editor did not load 128 voices"
 
 # Five of them in one song: each plays alone for two rows of 400 ms, and none is silent.
 {
@@ -120,7 +121,8 @@ with open("names.sb", "wb") as f:
         f.write(b"SBI\x1a" + n.ljust(32, b"\0") + bytes([1, 1, 0x10, 0, 0xf0, 0xf0, 0x77, 0x77, 0, 0, 0]) + bytes(5))
 PY
 fmbank extract names.sb named > named.out
-[ "$(ls -A named | paste -sd' ')" = "a_b.sbi evil.sbi hidden.sbi lead_rig.sbi piano.sbi piano2.sbi rf.sbi t.sbi voice5.sbi" ] ||
+want="a_b.sbi evil.sbi hidden.sbi lead_rig.sbi piano.sbi piano2.sbi rf.sbi t.sbi voice5.sbi"
+[ "$(ls -A named | paste -sd' ')" = "$want" ] ||
     fail "names: $(ls -A named | paste -sd' ')"
 [ ! -e ../evil.sbi ] && [ ! -e evil.sbi ] || fail "a file was written outside DIR"
 
