@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
-    app.add_option("--midi", o.midi, "Play the voice from a MIDI keyboard: a raw MIDI device (/dev/snd/midiC1D0), a\n"
-                   "FIFO or a file, or seq for an ALSA sequencer port named revu")->type_name("DEVICE");
+    app.add_option("--midi", o.midi, "Keys from a MIDI keyboard: a raw MIDI device\n"
+                   "(/dev/snd/midiC1D0), a FIFO or a file, or seq: an ALSA\n"
+                   "sequencer port named revu")->type_name("DEVICE");
     app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));

@@ -51,11 +51,17 @@ private:
     bool failed_ = false;
 };
 
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 std::unique_ptr<MidiInput> open_sequencer_input(const std::string& port_name, std::string& error) {
     snd_seq_t* seq = nullptr;
-    if (int r = snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK); r < 0) {
+    // The library's own complaint would come before ours and say less.
+    snd_lib_error_set_handler(quiet);
+    int r = snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
+    snd_lib_error_set_handler(nullptr);
+    if (r < 0) {
         error = std::string("no ALSA sequencer to open a MIDI port on (") + snd_strerror(r) +
                 "); a raw MIDI device or a FIFO can be given instead";
         return nullptr;
