@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
                  "level, ; < = > (or F1-F4) the operator's flags (left half modulator, right half carrier), Esc ends.",
                  "revu"};
     app.footer("A script has one event a line (# starts a comment): key KEY, type TEXT, move X Y, down, up,\n"
-               "click X Y, wait MS, shot FILE.PNG, midi HEX... (bytes from a MIDI keyboard: midi 90 3C 64). When it\n"
-               "ends the editor ends as after Esc.\n"
+               "click X Y, wait MS, shot FILE.PNG, midi HEX... (MIDI bytes: midi 90 3C 64). When it ends the\n"
+               "editor ends as after Esc.\n"
                "With --midi, each key of a MIDI keyboard plays the voice on a channel of its own (up to nine), and\n"
                "the sustain pedal holds; MIDI key 60 is the C of block 4.");
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
@@ -68,7 +68,6 @@ int main(int argc, char** argv) {
         return app.exit(err) == 0 ? 0 : 1; // help and version end well; a wrong command line is 1
     }
 
-    std::string error;
     pc::MachineConfig cfg;
     cfg.rate = o.rate;
     pc::parse_emulator(o.emulator, cfg.emulator);
@@ -78,8 +77,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<pc::MidiInput> midi;
-    if (!o.midi.empty() && !(midi = pc::open_midi_input(o.midi, "revu", error))) {
-        std::fprintf(stderr, "revu: %s\n", error.c_str());
+    if (std::string why; !o.midi.empty() && !(midi = pc::open_midi_input(o.midi, "revu", why))) {
+        std::fprintf(stderr, "revu: %s\n", why.c_str());
         return 1;
     }
 
@@ -120,6 +119,7 @@ int main(int argc, char** argv) {
     live.latency_ms = 10;
     live.render_on_poll = true;
     if (midi) live.wake_fds = midi->wake_fds();
+    std::string error;
     std::unique_ptr<pc::LiveHost> host = pc::make_live_host(m, live, error);
     if (!host) {
         std::fprintf(stderr, "revu: %s\n", error.c_str());

@@ -19,7 +19,7 @@ public:
     virtual std::vector<int> wake_fds() const = 0;
 };
 
-// The name for the sequencer port: open_midi_input("seq") opens one called "revu".
+// The name that asks for a sequencer port rather than a device.
 inline constexpr const char* kSequencer = "seq";
 
 // "seq": a sequencer input port named port_name; anything else: the device, FIFO or file of that
