@@ -73,10 +73,13 @@ inline pc::MachineConfig config(const char* emulator) {
     return cfg;
 }
 
-// Runs the editor to its end on the live host, with the person's scenario. Returns its exit code.
-inline int run_editor(pc::Machine& m, pc::LiveHost& live, PersonHost& person) {
+// Runs the editor to its end on the live host, with the person's scenario (and what setup adds
+// to the editor). Returns its exit code.
+inline int run_editor(pc::Machine& m, pc::LiveHost& live, PersonHost& person,
+                      const std::function<void(revu::Revu&)>& setup = {}) {
     m.set_host(&person);
     auto e = std::make_unique<revu::Revu>(m);
+    if (setup) setup(*e);
     int code = 0;
     try {
         code = revu::aja(*e);

@@ -118,6 +118,7 @@ void kierros(Revu& e) {
         }
         hiljenna(e);
     }
+    if (e.midi) e.midi(e);
     update_title(e);
 }
 

@@ -1,10 +1,12 @@
 // revu: the instrument editor. Live (window, mouse, sound) without options; headless with --script.
 #include "platform/hosts/live_host.h"
+#include "platform/hosts/midi_input.h"
 #include "platform/hosts/script_host.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "platform/runtime_error.h"
 #include "revu/editor.h"
+#include "revu/midi_keys.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,14 +18,15 @@
 namespace {
 
 struct Options {
-    std::string script, out, trace, emulator = "nuked";
+    std::string script, out, trace, emulator = "nuked", midi;
     uint32_t rate = 48000;
 };
 
 // Runs the editor on m until it ends; run-time errors and forced ends give their exit codes.
-int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title) {
+int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title, revu::MidiSource midi = {}) {
     auto e = std::make_unique<revu::Revu>(m);
     e->show_title = title;
+    if (midi) e->midi = revu::midi_hook(std::move(midi));
     try {
         return revu::aja(*e);
     } catch (const pc::RuntimeError& err) {
@@ -46,10 +49,16 @@ int main(int argc, char** argv) {
                  "level, ; < = > (or F1-F4) the operator's flags (left half modulator, right half carrier), Esc ends.",
                  "revu"};
     app.footer("A script has one event a line (# starts a comment): key KEY, type TEXT, move X Y, down, up,\n"
-               "click X Y, wait MS, shot FILE.PNG. When it ends the editor ends as after Esc.");
+               "click X Y, wait MS, shot FILE.PNG, midi HEX... (MIDI bytes: midi 90 3C 64). When it ends the\n"
+               "editor ends as after Esc.\n"
+               "With --midi, each key of a MIDI keyboard plays the voice on a channel of its own (up to nine), and\n"
+               "the sustain pedal holds; MIDI key 60 is the C of block 4.");
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
+    app.add_option("--midi", o.midi, "Keys from a MIDI keyboard: a raw MIDI device\n"
+                   "(/dev/snd/midiC1D0), a FIFO or a file, or seq: an ALSA\n"
+                   "sequencer port named revu")->type_name("DEVICE");
     app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
@@ -65,6 +74,11 @@ int main(int argc, char** argv) {
     pc::Machine m(cfg);
     if (!o.trace.empty() && !m.trace.open(o.trace)) {
         std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
+        return 1;
+    }
+    std::unique_ptr<pc::MidiInput> midi;
+    if (std::string why; !o.midi.empty() && !(midi = pc::open_midi_input(o.midi, "revu", why))) {
+        std::fprintf(stderr, "revu: %s\n", why.c_str());
         return 1;
     }
 
@@ -90,7 +104,10 @@ int main(int argc, char** argv) {
             }
         }
         m.set_host(&host);
-        int code = run_editor(m, {});
+        int code = run_editor(m, {}, [&](std::vector<uint8_t>& bytes) {
+            host.take_midi(bytes);
+            if (midi) midi->read(bytes);
+        });
         host.finish(m);
         m.set_host(nullptr);
         m.trace.close();
@@ -101,6 +118,7 @@ int main(int argc, char** argv) {
     live.title = "revu";
     live.latency_ms = 10;
     live.render_on_poll = true;
+    if (midi) live.wake_fds = midi->wake_fds();
     std::string error;
     std::unique_ptr<pc::LiveHost> host = pc::make_live_host(m, live, error);
     if (!host) {
@@ -109,7 +127,9 @@ int main(int argc, char** argv) {
     }
     m.set_host(host.get());
     pc::LiveHost* h = host.get();
-    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); });
+    revu::MidiSource from_midi;
+    if (midi) from_midi = [&](std::vector<uint8_t>& bytes) { midi->read(bytes); };
+    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); }, from_midi);
     host->finish(m);
     m.set_host(nullptr);
     m.trace.close();

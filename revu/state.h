@@ -46,6 +46,8 @@ struct Revu {
     // Where the window title goes (the live window's title bar); may be empty.
     std::function<void(const std::string&)> show_title;
     std::string title_shown;
+    // Beside the design: notes from a MIDI keyboard, taken once a pass of the loop; may be empty.
+    std::function<void(Revu&)> midi;
 };
 
 } // namespace revu

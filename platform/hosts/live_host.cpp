@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace pc {
@@ -102,7 +103,7 @@ public:
         follow_program(m);
         if (opts_.render_on_poll) {
             // Input, from the window or put in by whoever stands between the program and us.
-            input |= m.mouse.buttons != seen_buttons_ || m.keys.size() != seen_keys_;
+            input |= m.mouse.buttons != seen_buttons_ || m.keys.size() != seen_keys_ || woken(0);
             auto now = Clock::now();
             if (input) awake_until_ = now + kAwake;
             // While a person is at work the queue runs short, so what the program answers with
@@ -197,15 +198,42 @@ private:
         // SDL waits on the display's connection only while a window shows; else it polls.
         if (windowed_ && window_.open()) {
             SDL_Event e;
-            if (!SDL_WaitEventTimeout(&e, ms)) return false;
-            bool input = handle(e, m);
-            return pump(m) || input;
+            // Bytes for the program cannot end SDL's wait, so it looks for them every millisecond.
+            int left = ms;
+            do {
+                int slice = opts_.wake_fds.empty() ? left : std::min(left, 1);
+                if (SDL_WaitEventTimeout(&e, slice)) {
+                    bool input = handle(e, m);
+                    return pump(m) || input;
+                }
+                if (woken(0)) return true;
+                left -= slice;
+            } while (left > 0);
+            return false;
         }
         if (terminal_ && terminal_->active()) {
-            terminal_->wait_readable(ms);
-            return pump(m);
+            if (opts_.wake_fds.empty()) {
+                terminal_->wait_readable(ms);
+                return pump(m);
+            }
+            bool woke = woken(ms, STDIN_FILENO);
+            return pump(m) || woke;
         }
+        if (!opts_.wake_fds.empty()) return woken(ms);
         std::this_thread::sleep_for(d);
+        return false;
+    }
+
+    // Waits up to ms (0: only looks) for bytes on a wake descriptor, or on also; true when a wake
+    // descriptor has some.
+    bool woken(int ms, int also = -1) {
+        if (opts_.wake_fds.empty()) return false;
+        std::vector<pollfd> p;
+        for (int fd : opts_.wake_fds) p.push_back({fd, POLLIN, 0});
+        if (also >= 0) p.push_back({also, POLLIN, 0});
+        if (::poll(p.data(), p.size(), ms) <= 0) return false;
+        for (size_t i = 0; i < opts_.wake_fds.size(); ++i)
+            if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) return true;
         return false;
     }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -14,6 +15,9 @@ struct LiveOptions {
     // The editor polls without pause: render up to the wall clock at every poll and sleep a moment
     // when nothing happened, instead of pacing on time_passed.
     bool render_on_poll = false;
+    // Descriptors of input the program reads itself (a MIDI keyboard): bytes on one wake the host
+    // from its rest and count as input, as a key or a press does.
+    std::vector<int> wake_fds{};
 };
 
 class LiveHost : public Host {

@@ -101,6 +101,17 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& out, std::s
             e.kind = ScriptEvent::Shot;
             e.file = rest;
             out.push_back(e);
+        } else if (word == "midi") {
+            std::istringstream xs(rest);
+            for (std::string h; xs >> h;) {
+                char* end = nullptr;
+                unsigned long b = std::strtoul(h.c_str(), &end, 16);
+                if (*end != '\0' || h.size() > 2 || b > 0xFF) return bad("midi takes bytes in hex: " + h);
+                e.bytes.push_back(static_cast<uint8_t>(b));
+            }
+            if (e.bytes.empty()) return bad("midi needs bytes in hex");
+            e.kind = ScriptEvent::Midi;
+            out.push_back(e);
         } else {
             return bad("unknown event: " + word);
         }
@@ -111,7 +122,9 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& out, std::s
 
 void ScriptHost::poll(Machine& m) {
     if (gate_ != Gate::None) {
-        bool taken = gate_ == Gate::KeyRead ? !m.keys.waiting() : m.mouse.status_reads != gate_reads_;
+        bool taken = gate_ == Gate::KeyRead    ? !m.keys.waiting()
+                     : gate_ == Gate::MidiRead ? midi_.empty()
+                                               : m.mouse.status_reads != gate_reads_;
         if (!taken && ++gate_polls_ < kPatience) return;
         gate_ = Gate::None;
     }
@@ -163,7 +176,16 @@ void ScriptHost::apply(Machine& m, const ScriptEvent& e) {
         if (std::string err = write_frame640_png(e.file, m.screen.f640); !err.empty())
             stop("script line " + std::to_string(e.line) + ": " + err);
         break;
+    case ScriptEvent::Midi:
+        midi_.insert(midi_.end(), e.bytes.begin(), e.bytes.end());
+        gate_ = Gate::MidiRead;
+        break;
     }
+}
+
+void ScriptHost::take_midi(std::vector<uint8_t>& out) {
+    out.insert(out.end(), midi_.begin(), midi_.end());
+    midi_.clear();
 }
 
 void ScriptHost::at_end(Machine& m) {

@@ -6,6 +6,7 @@
 //   type TEXT    each character of the rest      down, up   the left button
 //   click X Y    move, down, up                  wait MS    machine time passes while the loop runs
 //   shot FILE    the 640x480 frame as PNG now    # ...      a comment
+//   midi HEX...  bytes from a MIDI keyboard, in hex: midi 90 3C 64
 //
 // Every event is seen by at least one poll of the program: the next one comes only when a key has
 // been read or the mouse asked for (or after many polls that did not ask, as while a button is held
@@ -23,12 +24,13 @@
 namespace pc {
 
 struct ScriptEvent {
-    enum Kind { Press, Move, Down, Up, Wait, Shot } kind;
+    enum Kind { Press, Move, Down, Up, Wait, Shot, Midi } kind;
     Key key{};
     bool in_line = false; // a typed character (or the Enter after them): only while a line is read
     int x = 0, y = 0;
     double ms = 0;
     std::string file;
+    std::vector<uint8_t> bytes; // of a midi event
     int line = 0; // in the script, for messages
 };
 
@@ -45,6 +47,8 @@ public:
     // Renders what is left and closes the sound file.
     void finish(Machine& m);
     bool over() const { return next_ >= events_.size(); }
+    // The MIDI bytes of the script's midi events so far, appended; the program takes them.
+    void take_midi(std::vector<uint8_t>& out);
 
     // Polls an event may wait for the program to take it before the script goes on regardless.
     static constexpr int kPatience = 10000;
@@ -56,7 +60,8 @@ private:
     std::vector<ScriptEvent> events_;
     size_t next_ = 0;
     AudioFile audio_;
-    enum class Gate { None, KeyRead, MouseRead } gate_ = Gate::None;
+    std::vector<uint8_t> midi_;
+    enum class Gate { None, KeyRead, MouseRead, MidiRead } gate_ = Gate::None;
     uint32_t gate_reads_ = 0;
     int gate_polls_ = 0;
     long line_polls_ = 0;

@@ -1,0 +1,84 @@
+#include "platform/hosts/midi_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pc {
+namespace {
+
+// Bytes from a file descriptor: a raw MIDI device, a FIFO or a file.
+class FdMidiInput : public MidiInput {
+public:
+    FdMidiInput(int fd, std::string name, bool regular) : fd_(fd), name_(std::move(name)), regular_(regular) {}
+    ~FdMidiInput() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    void read(std::vector<uint8_t>& out) override {
+        if (fd_ < 0 || ended_) return;
+        uint8_t buf[4096];
+        for (;;) {
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                out.insert(out.end(), buf, buf + n);
+                if (static_cast<size_t>(n) < sizeof buf) return;
+                continue;
+            }
+            if (n == 0) {
+                ended_ = regular_; // a file has given all it has; a device may give more later
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            std::fprintf(stderr, "%s: MIDI input %s: %s; no more notes from it\n", program_invocation_short_name,
+                         name_.c_str(), std::strerror(errno));
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+
+    // A file is readable all the time: waking for it would keep the host from ever resting.
+    std::vector<int> wake_fds() const override {
+        if (fd_ < 0 || regular_) return {};
+        return {fd_};
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    bool regular_;
+    bool ended_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<MidiInput> open_midi_input(const std::string& what, const std::string& port_name,
+                                           std::string& error) {
+    if (what == kSequencer) return open_sequencer_input(port_name, error);
+    struct stat st{};
+    if (::stat(what.c_str(), &st) != 0) {
+        error = "cannot open " + what + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    // A FIFO is opened for writing too, so it never reads as ended while no writer has it open:
+    // writers may come and go, and each one's bytes arrive.
+    int flags = (S_ISFIFO(st.st_mode) ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(what.c_str(), flags);
+    if (fd < 0) {
+        error = "cannot open " + what + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = "cannot read MIDI from " + what + ": it is a directory";
+        return nullptr;
+    }
+    return std::make_unique<FdMidiInput>(fd, what, S_ISREG(st.st_mode));
+}
+
+} // namespace pc

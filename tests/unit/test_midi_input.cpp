@@ -1,0 +1,100 @@
+#include "platform/hosts/midi_input.h"
+#include "platform/hosts/script_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class MidiInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/midi_input_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    Bytes read(pc::MidiInput& in) {
+        Bytes b;
+        in.read(b);
+        return b;
+    }
+    fs::path dir;
+};
+
+TEST_F(MidiInput, FifoTakesWritersAsTheyComeAndNeverWaits) {
+    std::string path = dir / "keys";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string err;
+    auto in = pc::open_midi_input(path, "revu", err);
+    ASSERT_TRUE(in) << err;
+    EXPECT_EQ(in->wake_fds().size(), 1u);
+    EXPECT_TRUE(read(*in).empty()); // no writer yet: nothing, at once
+    for (Bytes msg : {Bytes{0x90, 0x3C, 0x64}, Bytes{0x80, 0x3C, 0x00}}) {
+        int w = ::open(path.c_str(), O_WRONLY); // does not wait: the reader is there
+        ASSERT_GE(w, 0);
+        ASSERT_EQ(::write(w, msg.data(), msg.size()), static_cast<ssize_t>(msg.size()));
+        ::close(w);
+        EXPECT_EQ(read(*in), msg); // each writer's bytes, also after the one before left
+        EXPECT_TRUE(read(*in).empty());
+    }
+}
+
+TEST_F(MidiInput, FileGivesItsBytesOnce) {
+    std::string path = dir / "song.mid";
+    std::ofstream(path, std::ios::binary) << "\x90\x3C\x64";
+    std::string err;
+    auto in = pc::open_midi_input(path, "revu", err);
+    ASSERT_TRUE(in) << err;
+    EXPECT_EQ(read(*in), (Bytes{0x90, 0x3C, 0x64}));
+    EXPECT_TRUE(read(*in).empty());
+    EXPECT_TRUE(in->wake_fds().empty()); // always readable: no reason to wake
+}
+
+TEST_F(MidiInput, WhatCannotBeOpenedSaysWhy) {
+    std::string err;
+    EXPECT_FALSE(pc::open_midi_input((dir / "none").string(), "revu", err));
+    EXPECT_NE(err.find("No such file"), std::string::npos) << err;
+    EXPECT_FALSE(pc::open_midi_input(dir.string(), "revu", err));
+    EXPECT_NE(err.find("directory"), std::string::npos) << err;
+}
+
+TEST(MidiSequencer, PortOrAPlainReason) {
+    std::string err;
+    auto in = pc::open_midi_input(pc::kSequencer, "revu_test", err);
+    if (::access("/dev/snd/seq", R_OK | W_OK) != 0) {
+        EXPECT_FALSE(in);
+        EXPECT_NE(err.find("no ALSA sequencer"), std::string::npos) << err;
+        GTEST_SKIP() << "no ALSA sequencer here: " << err;
+    }
+    ASSERT_TRUE(in) << err;
+    EXPECT_FALSE(in->wake_fds().empty());
+    Bytes b;
+    in->read(b);
+    EXPECT_TRUE(b.empty());
+}
+
+TEST(ScriptMidi, HexBytesOrAnError) {
+    std::vector<pc::ScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(pc::parse_script("midi 90 3c 64\nmidi F8\n", ev, err)) << err;
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].kind, pc::ScriptEvent::Midi);
+    EXPECT_EQ(ev[0].bytes, (Bytes{0x90, 0x3C, 0x64}));
+    for (const char* bad : {"midi\n", "midi 90 3G\n", "midi 100\n", "midi 0x90\n"}) {
+        ev.clear();
+        EXPECT_FALSE(pc::parse_script(bad, ev, err)) << bad;
+        EXPECT_NE(err.find("script line 1"), std::string::npos) << err;
+    }
+}
+
+} // namespace
