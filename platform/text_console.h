@@ -14,7 +14,8 @@ struct Console {
     explicit Console(Machine& machine) : m(machine) {}
     Machine& m;
     int col = 1, row = 1; // cursor, counted from 1 as the console does
-    int pending = -1;     // the code of a special key whose leading 0 has been read
+    int pending = -1;     // the code of a special key whose leading 0 has been read (it stays in the
+                          // key buffer until its code is read too)
 };
 
 inline constexpr int kCellWidth = 8, kCellHeight = 16, kColumns = 80, kRows = 30;

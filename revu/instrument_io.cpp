@@ -1,6 +1,7 @@
 #include "revu/instrument_io.h"
 
 #include "fm/instrument.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/runtime_error.h"
 #include "revu/hiiri.h"
@@ -45,7 +46,8 @@ std::string nimikysely(Revu& e) {
     pc::goto_xy(e.con, 10, 1);
     keyb_flush(e);
     pc::write_text(e.con, "Soittimen nimi? ");
-    return pc::read_line(e.con, 255) + ".sbi";
+    // The line holds what the keys typed, in code page 437; the file system names files in UTF-8.
+    return pc::utf8_from_cp437(pc::read_line(e.con, 255)) + ".sbi";
 }
 
 void tallenna(Revu& e) {

@@ -10,7 +10,8 @@ namespace revu {
 
 // Discards the keys waiting at the console.
 void keyb_flush(Revu& e);
-// "Soittimen nimi? " at column 10 of row 1, then the typed line; the file name is it plus ".sbi".
+// "Soittimen nimi? " at column 10 of row 1, then the typed line; the file name is it (in UTF-8)
+// plus ".sbi".
 std::string nimikysely(Revu& e);
 // Asks for a name and saves the voice as 16 bytes. The new file is written beside the old one and
 // renamed into place, so a failed save leaves the old instrument whole.
