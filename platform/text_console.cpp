@@ -54,6 +54,8 @@ struct ReadingLine {
 bool key_pressed(Console& c) {
     c.m.poll();
     check_break(c);
+    // Esc does not end a line, so the end asked for ends it.
+    if (c.m.end_requested && c.m.reading_line) throw EndRequested{};
     return c.pending >= 0 || c.m.keys.waiting();
 }
 

@@ -4,7 +4,9 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/runtime_error.h"
+#include "revu/careful_save.h"
 #include "revu/hiiri.h"
+#include "revu/recovery.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,13 +23,6 @@ void erase_prompt(Revu& e) {
 std::string save_path(const std::string& name) {
     pc::Found f = pc::find_file(name);
     return f.error == 0 ? f.path : name;
-}
-
-std::string beside(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + base + ".new";
 }
 
 } // namespace
@@ -53,17 +48,8 @@ std::string nimikysely(Revu& e) {
 void tallenna(Revu& e) {
     piilotahiiri(e.m);
     std::string path = save_path(nimikysely(e));
-    std::string tmp = beside(path);
     std::array<uint8_t, 16> bytes = voice_bytes(e.s);
-    pc::DosFile f;
-    if (int err = f.create(tmp)) pc::runtime_error(err);
-    int err = fm::write_instrument(f, bytes.data());
-    if (int c = f.close(); !err) err = c;
-    if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = pc::dos_error_from_errno(errno);
-    if (err) {
-        std::remove(tmp.c_str());
-        pc::runtime_error(err);
-    }
+    if (int err = careful_save(path, bytes.data(), bytes.size(), keep_old_bytes)) pc::runtime_error(err);
     e.s.file = path;
     e.s.kept = bytes;
     erase_prompt(e);

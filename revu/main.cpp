@@ -1,10 +1,13 @@
 // revu: the instrument editor. Live (window, mouse, sound) without options; headless with --script.
+#include "platform/hosts/end_signals.h"
 #include "platform/hosts/live_host.h"
+#include "platform/hosts/output_guard.h"
 #include "platform/hosts/script_host.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "platform/runtime_error.h"
 #include "revu/editor.h"
+#include "revu/recovery.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,20 +23,30 @@ struct Options {
     uint32_t rate = 48000;
 };
 
-// Runs the editor on m until it ends; run-time errors and forced ends give their exit codes.
+// Runs the editor on m until it ends; run-time errors and forced ends give their exit codes, and
+// unsaved changes are kept however it ends.
 int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title) {
     auto e = std::make_unique<revu::Revu>(m);
     e->show_title = title;
     try {
         return revu::aja(*e);
     } catch (const pc::RuntimeError& err) {
+        revu::keep_if_unsaved(e->s);
         std::fputs(pc::runtime_error_line(err).c_str(), stdout);
         std::fflush(stdout);
         return err.code;
     } catch (const pc::ProgramExit& x) {
+        revu::keep_if_unsaved(e->s);
         std::fflush(stdout);
         return x.code;
     }
+}
+
+// An output that is one of the inputs (or another output) would be destroyed by opening it.
+bool clash(const std::string& out, const std::string& other, const char* what) {
+    if (out.empty() || other.empty() || !pc::same_file(out, other)) return false;
+    std::fprintf(stderr, "revu: %s is %s: nothing is written\n", out.c_str(), what);
+    return true;
 }
 
 } // namespace
@@ -46,7 +59,9 @@ int main(int argc, char** argv) {
                  "level, ; < = > (or F1-F4) the operator's flags (left half modulator, right half carrier), Esc ends.",
                  "revu"};
     app.footer("A script has one event a line (# starts a comment): key KEY, type TEXT, move X Y, down, up,\n"
-               "click X Y, wait MS, shot FILE.PNG. When it ends the editor ends as after Esc.");
+               "click X Y, wait MS (0 to 3600000, fractions allowed), shot FILE.PNG. Each event takes effect at\n"
+               "the editor's next key or button test after it took the one before. When the script ends the\n"
+               "editor ends as after Esc.");
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
@@ -63,12 +78,9 @@ int main(int argc, char** argv) {
     cfg.rate = o.rate;
     pc::parse_emulator(o.emulator, cfg.emulator);
     pc::Machine m(cfg);
-    if (!o.trace.empty() && !m.trace.open(o.trace)) {
-        std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
-        return 1;
-    }
 
     if (!o.script.empty()) {
+        // The inputs are read before any output is opened.
         std::ifstream in(o.script, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "revu: cannot open %s\n", o.script.c_str());
@@ -82,6 +94,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "revu: %s: %s\n", o.script.c_str(), error.c_str());
             return 1;
         }
+        if (clash(o.trace, o.script, "the script") || clash(o.out, o.script, "the script") ||
+            clash(o.out, o.trace, "also the trace"))
+            return 1;
+        for (const pc::ScriptEvent& e : events)
+            if (e.kind == pc::ScriptEvent::Shot && clash(e.file, o.script, "the script")) return 1;
+        if (!o.trace.empty() && !m.trace.open(o.trace)) {
+            std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
+            return 1;
+        }
         pc::ScriptHost host(std::move(events));
         if (!o.out.empty()) {
             if (std::string err = host.open_audio(o.out, o.rate); !err.empty()) {
@@ -90,6 +111,7 @@ int main(int argc, char** argv) {
             }
         }
         m.set_host(&host);
+        pc::catch_end_signals();
         int code = run_editor(m, {});
         host.finish(m);
         m.set_host(nullptr);
@@ -101,13 +123,20 @@ int main(int argc, char** argv) {
     live.title = "revu";
     live.latency_ms = 10;
     live.render_on_poll = true;
+    live.needs_keys = true;
     std::string error;
     std::unique_ptr<pc::LiveHost> host = pc::make_live_host(m, live, error);
     if (!host) {
         std::fprintf(stderr, "revu: %s\n", error.c_str());
         return 1;
     }
+    if (!o.trace.empty() && !m.trace.open(o.trace)) {
+        std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
+        return 1;
+    }
     m.set_host(host.get());
+    // After the host: its terminal's handlers put the terminal back; these end the editor instead.
+    pc::catch_end_signals();
     pc::LiveHost* h = host.get();
     int code = run_editor(m, [h](const std::string& t) { h->set_title(t); });
     host->finish(m);
