@@ -12,8 +12,10 @@
 // has been read (a special key, 0 and then its code, when its code has been read), a press or a
 // release when a button test has seen it, a move or a shot at once, a wait when its time has
 // passed. So a pointer read that belongs to a key sees the pointer where the script had it before
-// the key, and no press or release is lost or merged with the next. A key that the program does not
-// read for many looks (a key typed while the button is held) lets the script go on regardless.
+// the key, and no press or release is lost or merged with the next. A key or a press that the
+// program does not take for many looks (a key typed while the button is held, a press while a name
+// is asked for) lets the script go on regardless, but never lets another press or release overtake
+// one not seen yet: a script that would need that while a name is asked for is an error.
 // Typed characters, and a "key Enter" right after them, come only while the program reads a line,
 // so a prompt's flush of waiting keys never eats them. When the script is over the button goes up
 // and Esc is pressed.
