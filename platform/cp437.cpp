@@ -24,6 +24,24 @@ uint8_t cp437_code(char32_t c) {
     return 0;
 }
 
+std::string utf8_from_cp437(const std::string& codes) {
+    std::string out;
+    for (unsigned char b : codes) {
+        char32_t c = b < 0x80 ? b : kCp437High[b - 0x80];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 bool decode_utf8(const std::string& s, std::u32string& out) {
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<uint8_t>(s[i]);

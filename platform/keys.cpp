@@ -1,5 +1,7 @@
 #include "platform/keys.h"
 
+#include "platform/cp437.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -38,10 +40,17 @@ Key key_for_char(uint8_t ch) {
     return {0, ch};
 }
 
+std::optional<Key> key_for_character(char32_t c) {
+    if (c < 0x80) return key_for_char(static_cast<uint8_t>(c));
+    if (uint8_t code = cp437_code(c)) return Key{0, code};
+    return std::nullopt;
+}
+
 std::optional<Key> key_by_name(const std::string& name) {
     for (const Named& n : kNamed)
         if (strcasecmp(n.name, name.c_str()) == 0) return n.key;
-    if (name.size() == 1) return key_for_char(static_cast<uint8_t>(name[0]));
+    std::u32string chars;
+    if (decode_utf8(name, chars) && chars.size() == 1) return key_for_character(chars[0]);
     return std::nullopt;
 }
 

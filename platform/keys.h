@@ -27,9 +27,12 @@ private:
 };
 
 // A key by its name (Esc, Enter, Backspace, Tab, Space, Up, Down, Left, Right, F1..F12, KP+, KP-)
-// or as one printable character. Empty when the name means no key.
+// or as one character (UTF-8). Empty when the name means no key.
 std::optional<Key> key_by_name(const std::string& name);
 // The key a printable character is typed with (its scan code on a US keyboard, and the character).
 Key key_for_char(uint8_t ch);
+// The key that types character c: ASCII as above, the rest by its code page 437 code with no scan
+// code. Empty for a character the code page does not have.
+std::optional<Key> key_for_character(char32_t c);
 
 } // namespace pc

@@ -50,6 +50,9 @@ public:
     Mouse mouse;
     bool ctrl_break = false; // the console's break key was pressed
     bool reading_line = false; // the console waits in a line input (a script types only then)
+    // The window was closed or the program told to end: the host has let go of the button and
+    // pressed Esc, and a line input gives up, so the program ends as after its own Esc.
+    bool end_requested = false;
 
     Opl3Device& opl() { return *opl_; }
     Mixer& mixer() { return *mixer_; }

@@ -18,6 +18,11 @@ void mouse_status(Machine& m, int16_t& x, int16_t& y, uint8_t& buttons) {
     buttons = m.mouse.present ? m.mouse.buttons : 0;
 }
 
+void mouse_position(const Machine& m, int16_t& x, int16_t& y) {
+    x = m.mouse.x;
+    y = m.mouse.y;
+}
+
 void mouse_set_position(Machine& m, int16_t x, int16_t y) {
     if (m.mouse.present) m.mouse.move_to(x, y);
 }

@@ -54,23 +54,28 @@ struct ReadingLine {
 bool key_pressed(Console& c) {
     c.m.poll();
     check_break(c);
+    // Esc does not end a line, so the end asked for ends it.
+    if (c.m.end_requested && c.m.reading_line) throw EndRequested{};
     return c.pending >= 0 || c.m.keys.waiting();
 }
 
 uint8_t read_key(Console& c) {
     if (c.pending >= 0) {
+        // A special key leaves the buffer with its second character: only then is it taken.
         uint8_t code = static_cast<uint8_t>(c.pending);
         c.pending = -1;
+        if (c.m.keys.waiting()) c.m.keys.pop();
         return code;
     }
     while (!key_pressed(c)) {
     }
     if (c.pending >= 0) return read_key(c);
-    Key k = c.m.keys.pop();
+    Key k = c.m.keys.peek();
     if (k.ch == 0 || (k.ch == 0xE0 && k.scan != 0)) {
         c.pending = k.scan;
         return 0;
     }
+    c.m.keys.pop();
     return k.ch;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The text console over the graphics screen: key test and key read (a special key comes as a 0
 // and then its code), a cursor in 8x16 cells, text and a line input echoed in light grey on black.
-// The break key ends the program at the next key test or read with exit code 255.
+// The break key ends the program at the next key test or read with exit code 255. A machine asked
+// to end (its window closed, say) makes a line input give up with EndRequested.
 #include "platform/machine.h"
 
 #include <cstddef>
@@ -14,8 +15,13 @@ struct Console {
     explicit Console(Machine& machine) : m(machine) {}
     Machine& m;
     int col = 1, row = 1; // cursor, counted from 1 as the console does
-    int pending = -1;     // the code of a special key whose leading 0 has been read
+    int pending = -1;     // the code of a special key whose leading 0 has been read (it stays in the
+                          // key buffer until its code is read too)
 };
+
+// Thrown by a key test inside a line input when the machine has been asked to end: the program
+// ends as after its own Esc.
+struct EndRequested {};
 
 inline constexpr int kCellWidth = 8, kCellHeight = 16, kColumns = 80, kRows = 30;
 

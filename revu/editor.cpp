@@ -123,12 +123,7 @@ void kierros(Revu& e) {
 }
 
 void lopetus(Revu& e) {
-    if (unsaved(e.s)) {
-        std::string why;
-        std::string path = keep_recovery(e.s, why);
-        if (!path.empty()) std::fprintf(stderr, "revu: unsaved changes kept in %s\n", path.c_str());
-        else std::fprintf(stderr, "revu: unsaved changes could not be kept: %s\n", why.c_str());
-    }
+    keep_if_unsaved(e.s);
     piilotahiiri(e.m);
     pc::restore_text_mode(e.g);
     pc::clear_screen(e.con);
@@ -136,11 +131,15 @@ void lopetus(Revu& e) {
 }
 
 int aja(Revu& e) {
-    kaynnistys(e);
-    update_title(e);
-    do {
-        kierros(e);
-    } while (e.s.komento != kEsc);
+    try {
+        kaynnistys(e);
+        update_title(e);
+        do {
+            kierros(e);
+        } while (e.s.komento != kEsc);
+    } catch (const pc::EndRequested&) {
+        // Asked to end while a name was asked for: the prompt is left as Esc leaves the loop.
+    }
     lopetus(e);
     return 0;
 }

@@ -10,7 +10,8 @@ void komento_nappain(Revu& e);
 // One pass of the loop: at most one key, then the left button.
 void kierros(Revu& e);
 void lopetus(Revu& e);
-// Start-up, the loop until Esc, shutdown. Returns the exit code.
+// Start-up, the loop until Esc (or an end asked for from outside, also at a prompt), shutdown.
+// Returns the exit code.
 int aja(Revu& e);
 
 } // namespace revu

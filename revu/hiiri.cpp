@@ -17,10 +17,9 @@ bool vasennappi(pc::Machine& m) {
 void naytahiiri(pc::Machine& m) { pc::mouse_show(m); }
 void piilotahiiri(pc::Machine& m) { pc::mouse_hide(m); }
 
-void lueXY(pc::Machine& m, int16_t& x, int16_t& y) {
-    uint8_t b;
-    pc::mouse_status(m, x, y, b);
-}
+// Only the key test and the button test look for new input; the position read that follows them
+// belongs to the key or the press they found.
+void lueXY(pc::Machine& m, int16_t& x, int16_t& y) { pc::mouse_position(m, x, y); }
 
 void asetaXY(pc::Machine& m, int16_t x, int16_t y) { pc::mouse_set_position(m, x, y); }
 

@@ -1,9 +1,12 @@
 #include "revu/instrument_io.h"
 
 #include "fm/instrument.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/runtime_error.h"
+#include "revu/careful_save.h"
 #include "revu/hiiri.h"
+#include "revu/recovery.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,13 +25,6 @@ std::string save_path(const std::string& name) {
     return f.error == 0 ? f.path : name;
 }
 
-std::string beside(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + base + ".new";
-}
-
 } // namespace
 
 std::array<uint8_t, 16> voice_bytes(const State& s) {
@@ -45,23 +41,15 @@ std::string nimikysely(Revu& e) {
     pc::goto_xy(e.con, 10, 1);
     keyb_flush(e);
     pc::write_text(e.con, "Soittimen nimi? ");
-    return pc::read_line(e.con, 255) + ".sbi";
+    // The line holds what the keys typed, in code page 437; the file system names files in UTF-8.
+    return pc::utf8_from_cp437(pc::read_line(e.con, 255)) + ".sbi";
 }
 
 void tallenna(Revu& e) {
     piilotahiiri(e.m);
     std::string path = save_path(nimikysely(e));
-    std::string tmp = beside(path);
     std::array<uint8_t, 16> bytes = voice_bytes(e.s);
-    pc::DosFile f;
-    if (int err = f.create(tmp)) pc::runtime_error(err);
-    int err = fm::write_instrument(f, bytes.data());
-    if (int c = f.close(); !err) err = c;
-    if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = pc::dos_error_from_errno(errno);
-    if (err) {
-        std::remove(tmp.c_str());
-        pc::runtime_error(err);
-    }
+    if (int err = careful_save(path, bytes.data(), bytes.size(), keep_old_bytes)) pc::runtime_error(err);
     e.s.file = path;
     e.s.kept = bytes;
     erase_prompt(e);

@@ -1,12 +1,15 @@
 // revu: the instrument editor. Live (window, mouse, sound) without options; headless with --script.
+#include "platform/hosts/end_signals.h"
 #include "platform/hosts/live_host.h"
 #include "platform/hosts/midi_input.h"
+#include "platform/hosts/output_guard.h"
 #include "platform/hosts/script_host.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "platform/runtime_error.h"
 #include "revu/editor.h"
 #include "revu/midi_keys.h"
+#include "revu/recovery.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,7 +25,8 @@ struct Options {
     uint32_t rate = 48000;
 };
 
-// Runs the editor on m until it ends; run-time errors and forced ends give their exit codes.
+// Runs the editor on m until it ends; run-time errors and forced ends give their exit codes, and
+// unsaved changes are kept however it ends.
 int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title, revu::MidiSource midi = {}) {
     auto e = std::make_unique<revu::Revu>(m);
     e->show_title = title;
@@ -30,13 +34,22 @@ int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& ti
     try {
         return revu::aja(*e);
     } catch (const pc::RuntimeError& err) {
+        revu::keep_if_unsaved(e->s);
         std::fputs(pc::runtime_error_line(err).c_str(), stdout);
         std::fflush(stdout);
         return err.code;
     } catch (const pc::ProgramExit& x) {
+        revu::keep_if_unsaved(e->s);
         std::fflush(stdout);
         return x.code;
     }
+}
+
+// An output that is one of the inputs (or another output) would be destroyed by opening it.
+bool clash(const std::string& out, const std::string& other, const char* what) {
+    if (out.empty() || other.empty() || !pc::same_file(out, other)) return false;
+    std::fprintf(stderr, "revu: %s is %s: nothing is written\n", out.c_str(), what);
+    return true;
 }
 
 } // namespace
@@ -49,8 +62,9 @@ int main(int argc, char** argv) {
                  "level, ; < = > (or F1-F4) the operator's flags (left half modulator, right half carrier), Esc ends.",
                  "revu"};
     app.footer("A script has one event a line (# starts a comment): key KEY, type TEXT, move X Y, down, up,\n"
-               "click X Y, wait MS, shot FILE.PNG, midi HEX... (MIDI bytes: midi 90 3C 64). When it ends the\n"
-               "editor ends as after Esc.\n"
+               "click X Y, wait MS (0 to 3600000, fractions allowed), shot FILE.PNG, midi HEX... (MIDI bytes:\n"
+               "midi 90 3C 64). Each event takes effect at the editor's next key or button test after it took\n"
+               "the one before. When the script ends the editor ends as after Esc.\n"
                "With --midi, each key of a MIDI keyboard plays the voice on a channel of its own (up to nine), and\n"
                "the sustain pedal holds; MIDI key 60 is the C of block 4.");
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
@@ -72,10 +86,6 @@ int main(int argc, char** argv) {
     cfg.rate = o.rate;
     pc::parse_emulator(o.emulator, cfg.emulator);
     pc::Machine m(cfg);
-    if (!o.trace.empty() && !m.trace.open(o.trace)) {
-        std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
-        return 1;
-    }
     std::unique_ptr<pc::MidiInput> midi;
     if (std::string why; !o.midi.empty() && !(midi = pc::open_midi_input(o.midi, "revu", why))) {
         std::fprintf(stderr, "revu: %s\n", why.c_str());
@@ -83,6 +93,7 @@ int main(int argc, char** argv) {
     }
 
     if (!o.script.empty()) {
+        // The inputs are read before any output is opened.
         std::ifstream in(o.script, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "revu: cannot open %s\n", o.script.c_str());
@@ -96,6 +107,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "revu: %s: %s\n", o.script.c_str(), error.c_str());
             return 1;
         }
+        if (clash(o.trace, o.script, "the script") || clash(o.out, o.script, "the script") ||
+            clash(o.out, o.trace, "also the trace"))
+            return 1;
+        for (const pc::ScriptEvent& e : events)
+            if (e.kind == pc::ScriptEvent::Shot && clash(e.file, o.script, "the script")) return 1;
+        if (!o.trace.empty() && !m.trace.open(o.trace)) {
+            std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
+            return 1;
+        }
         pc::ScriptHost host(std::move(events));
         if (!o.out.empty()) {
             if (std::string err = host.open_audio(o.out, o.rate); !err.empty()) {
@@ -104,6 +124,7 @@ int main(int argc, char** argv) {
             }
         }
         m.set_host(&host);
+        pc::catch_end_signals();
         int code = run_editor(m, {}, [&](std::vector<uint8_t>& bytes) {
             host.take_midi(bytes);
             if (midi) midi->read(bytes);
@@ -119,13 +140,20 @@ int main(int argc, char** argv) {
     live.latency_ms = 10;
     live.render_on_poll = true;
     if (midi) live.wake_fds = midi->wake_fds();
+    live.needs_keys = true;
     std::string error;
     std::unique_ptr<pc::LiveHost> host = pc::make_live_host(m, live, error);
     if (!host) {
         std::fprintf(stderr, "revu: %s\n", error.c_str());
         return 1;
     }
+    if (!o.trace.empty() && !m.trace.open(o.trace)) {
+        std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
+        return 1;
+    }
     m.set_host(host.get());
+    // After the host: its terminal's handlers put the terminal back; these end the editor instead.
+    pc::catch_end_signals();
     pc::LiveHost* h = host.get();
     revu::MidiSource from_midi;
     if (midi) from_midi = [&](std::vector<uint8_t>& bytes) { midi->read(bytes); };

@@ -1,15 +1,18 @@
 #include "revu/recovery.h"
 
-#include "fm/instrument.h"
-#include "platform/files.h"
 #include "revu/instrument_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace revu {
 namespace {
@@ -18,7 +21,7 @@ bool make_dirs(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/') continue;
         std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return true;
 }
@@ -47,15 +50,32 @@ void update_title(Revu& e) {
     e.show_title(t);
 }
 
-std::string recovery_dir() {
+std::string recovery_dir(std::string& error) {
+    auto absolute = [](const char* v) { return v && v[0] == '/'; };
     const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/revu";
+    if (absolute(xdg)) return std::string(xdg) + (std::string(xdg).back() == '/' ? "" : "/") + "revu";
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/state/revu";
+    if (!absolute(home)) {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!absolute(home)) {
+        error = "no home folder is known ($XDG_STATE_HOME and $HOME are unset or relative, and the "
+                "user's entry names none), so no recovery file can be kept";
+        return "";
+    }
+    std::string h = home;
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    return (h == "/" ? "" : h) + "/.local/state/revu";
 }
 
-std::string keep_recovery(const State& s, std::string& error) {
-    std::string dir = recovery_dir();
+namespace {
+
+// A fresh file name in the recovery folder for stem and now: another file in the same second gets
+// a number of its own. Empty with the reason in error when the folder cannot be made.
+std::string fresh_path(const std::string& stem_part, std::string& error) {
+    std::string dir = recovery_dir(error);
+    if (dir.empty()) return "";
     if (!make_dirs(dir)) {
         error = "cannot make " + dir + ": " + std::strerror(errno);
         return "";
@@ -63,21 +83,71 @@ std::string keep_recovery(const State& s, std::string& error) {
     char when[32];
     std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", std::localtime(&now));
-    std::string path = dir + "/" + stem(s.file) + "-" + when + ".sbi";
-    // Another ending in the same second gets a number of its own.
+    std::string path = dir + "/" + stem_part + "-" + when + ".sbi";
     struct stat st;
-    for (int n = 2; ::stat(path.c_str(), &st) == 0; ++n)
-        path = dir + "/" + stem(s.file) + "-" + when + "-" + std::to_string(n) + ".sbi";
-    std::array<uint8_t, 16> bytes = voice_bytes(s);
-    pc::DosFile f;
-    int err = f.create(path);
-    if (!err) err = fm::write_instrument(f, bytes.data());
-    if (int c = f.close(); !err) err = c;
-    if (err) {
-        error = "cannot write " + path + " (DOS error " + std::to_string(err) + ")";
-        return "";
-    }
+    for (int n = 2; ::lstat(path.c_str(), &st) == 0; ++n)
+        path = dir + "/" + stem_part + "-" + when + "-" + std::to_string(n) + ".sbi";
     return path;
+}
+
+// Writes bytes as a new file at path; empty, or the reason.
+std::string write_new(const std::string& path, const std::vector<uint8_t>& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return "cannot create " + path + ": " + std::strerror(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    int e = errno;
+    if (::close(fd) != 0 && ok) ok = false, e = errno;
+    if (ok) return "";
+    ::unlink(path.c_str());
+    return "cannot write " + path + ": " + std::strerror(e);
+}
+
+} // namespace
+
+std::string keep_recovery(const State& s, std::string& error) {
+    std::string path = fresh_path(stem(s.file), error);
+    if (path.empty()) return "";
+    std::array<uint8_t, 16> bytes = voice_bytes(s);
+    error = write_new(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return error.empty() ? path : "";
+}
+
+void keep_if_unsaved(const State& s) {
+    if (!unsaved(s)) return;
+    std::string why;
+    std::string path = keep_recovery(s, why);
+    if (!path.empty()) std::fprintf(stderr, "revu: unsaved changes kept in %s\n", path.c_str());
+    else std::fprintf(stderr, "revu: unsaved changes could not be kept: %s\n", why.c_str());
+}
+
+void keep_old_bytes(const std::string& path) {
+    std::vector<uint8_t> old;
+    std::string why;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[4096];
+        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) old.insert(old.end(), buf, buf + got);
+        if (std::ferror(f)) why = "cannot read it: " + std::string(std::strerror(errno));
+        std::fclose(f);
+    } else {
+        why = "cannot read it: " + std::string(std::strerror(errno));
+    }
+    std::string kept;
+    if (why.empty()) {
+        kept = fresh_path(stem(path) + "-old", why);
+        if (!kept.empty()) why = write_new(kept, old);
+    }
+    if (why.empty())
+        std::fprintf(stderr, "revu: %s is written in place; its old bytes are kept in %s\n", path.c_str(), kept.c_str());
+    else
+        std::fprintf(stderr, "revu: %s is written in place; its old bytes could not be kept: %s\n", path.c_str(),
+                     why.c_str());
 }
 
 } // namespace revu

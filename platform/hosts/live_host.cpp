@@ -1,5 +1,6 @@
 #include "platform/hosts/live_host.h"
 
+#include "platform/hosts/end_signals.h"
 #include "platform/hosts/sdl_audio.h"
 #include "platform/hosts/sdl_keys.h"
 #include "platform/hosts/sdl_window.h"
@@ -85,6 +86,8 @@ public:
             std::string why = SDL_GetError();
             terminal_.emplace(STDIN_FILENO);
             m.mouse.present = false;
+            if (!terminal_->active() && opts_.needs_keys)
+                return "no display (" + why + ") and standard input is no terminal of ours, so no keys can be typed";
             std::fprintf(stderr, "%s: no display (%s): running without a window; %s\n",
                          program_invocation_short_name, why.c_str(),
                          terminal_->active() ? "keys come from this terminal"
@@ -244,6 +247,11 @@ private:
             std::fprintf(stderr, "%s: the sound device went away; going on in silence\n", program_invocation_short_name);
         }
         bool input = false;
+        if (end_signal_caught() && !end_taken_) {
+            end_taken_ = true;
+            end_as_esc(m);
+            input = true;
+        }
         if (windowed_) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) input |= handle(e, m);
@@ -269,7 +277,7 @@ private:
     bool handle(const SDL_Event& e, Machine& m) {
         switch (e.type) {
         case SDL_QUIT:
-            m.keys.push({0x01, 0x1B}); // closing the window is Esc
+            end_as_esc(m); // closing the window is Esc, also where Esc alone would not end
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m.mouse.buttons = 0; // no release will come
@@ -395,6 +403,7 @@ private:
     bool busy_ = false;
     bool skip_text_ = false;
     bool told_lost_ = false;
+    bool end_taken_ = false;
     uint64_t latency_frames_ = 0;
     uint32_t shown_changes_ = 0;
     VideoMode shown_mode_ = VideoMode::Text;

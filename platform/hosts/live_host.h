@@ -18,6 +18,9 @@ struct LiveOptions {
     // Descriptors of input the program reads itself (a MIDI keyboard): bytes on one wake the host
     // from its rest and count as input, as a key or a press does.
     std::vector<int> wake_fds{};
+    // The program cannot go on without keys: with no window and no terminal to type in, the host is
+    // not made.
+    bool needs_keys = false;
 };
 
 class LiveHost : public Host {
@@ -28,13 +31,15 @@ public:
     virtual bool has_window() const = 0;
 };
 
-// A live host for m, or nullptr with the reason in error (no sound device). Without a display it
-// runs windowless, takes keys from the terminal when standard input is one, and says so on stderr.
+// A live host for m, or nullptr with the reason in error (no sound device; no way to type keys when
+// the program needs them). Without a display it runs windowless, takes keys from the terminal when
+// standard input is one, and says so on stderr.
 //
 // With a display the window opens when the program first sets a graphics mode, sized for that
 // frame at whole factors near 4:3, and shows the frame again when screen.changes moves (at most
 // once a display refresh; text mode shows black). Keys reach m.keys as BIOS pairs, closing the
-// window types Esc, Ctrl-C sets m.ctrl_break (a second one, unheeded, interrupts the program). The
+// window (or SIGTERM and SIGHUP, once caught with catch_end_signals) ends the program as Esc does
+// (end_as_esc), Ctrl-C sets m.ctrl_break (a second one, unheeded, interrupts the program). The
 // pointer shows while m.mouse.visible(), reports frame pixels within the mouse's ranges, and is
 // moved when the program moves the mouse.
 std::unique_ptr<LiveHost> make_live_host(Machine& m, const LiveOptions& opts, std::string& error);

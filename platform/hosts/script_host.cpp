@@ -1,5 +1,7 @@
 #include "platform/hosts/script_host.h"
 
+#include "platform/cp437.h"
+#include "platform/hosts/end_signals.h"
 #include "platform/hosts/png_file.h"
 #include "platform/program_exit.h"
 
@@ -26,11 +28,6 @@ std::string trim(const std::string& s) {
     if (a == std::string::npos) return "";
     size_t b = s.find_last_not_of(" \t\r");
     return s.substr(a, b - a + 1);
-}
-
-[[noreturn]] void stop(const std::string& why) {
-    std::fprintf(stderr, "revu: %s\n", why.c_str());
-    throw ProgramExit{1};
 }
 
 } // namespace
@@ -66,9 +63,15 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& out, std::s
             // The text is the rest of the line after one blank, blanks inside and at the end included.
             std::string t = sp == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
             if (t.empty()) return bad("type needs some text");
-            for (unsigned char ch : t) {
+            // The text is UTF-8, typed as the window types it: each character as its code page
+            // 437 key.
+            std::u32string chars;
+            if (!decode_utf8(t, chars)) return bad("type text is not UTF-8");
+            for (char32_t c : chars) {
+                auto k = key_for_character(c);
+                if (!k) return bad("type text has a character with no key on this keyboard");
                 e.kind = ScriptEvent::Press;
-                e.key = key_for_char(ch);
+                e.key = *k;
                 e.in_line = true;
                 out.push_back(e);
             }
@@ -93,7 +96,8 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& out, std::s
         } else if (word == "wait") {
             char* end = nullptr;
             e.ms = std::strtod(rest.c_str(), &end);
-            if (rest.empty() || *end != '\0' || e.ms < 0) return bad("wait needs milliseconds");
+            if (rest.empty() || *end != '\0' || !(e.ms >= 0 && e.ms <= kLongestWaitMs))
+                return bad("wait needs milliseconds from 0 to " + std::to_string(static_cast<long>(kLongestWaitMs)));
             e.kind = ScriptEvent::Wait;
             out.push_back(e);
         } else if (word == "shot") {
@@ -121,13 +125,15 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& out, std::s
 }
 
 void ScriptHost::poll(Machine& m) {
-    if (gate_ != Gate::None) {
-        bool taken = gate_ == Gate::KeyRead    ? !m.keys.waiting()
-                     : gate_ == Gate::MidiRead ? midi_.empty()
-                                               : m.mouse.status_reads != gate_reads_;
-        if (!taken && ++gate_polls_ < kPatience) return;
-        gate_ = Gate::None;
+    if (signalled_) return;
+    if (end_signal_caught()) {
+        signalled_ = true;
+        end_as_esc(m);
+        return;
     }
+    // What the program took since the last look.
+    if (key_unread_ && !m.keys.waiting()) key_unread_ = false;
+    if (button_unseen_ && m.mouse.status_reads != button_reads_) button_unseen_ = false;
     if (waiting_) {
         // Machine time moves in steps of a millisecond, so the program runs all through the wait.
         uint64_t step = m.clock.rate / 1000;
@@ -136,27 +142,39 @@ void ScriptHost::poll(Machine& m) {
         if (m.clock.samples >= wait_until_) waiting_ = false;
         return;
     }
-    if (over()) {
+    const ScriptEvent* e = over() ? nullptr : &events_[next_];
+    bool button_event = e && (e->kind == ScriptEvent::Down || e->kind == ScriptEvent::Up);
+    // A press or release is never merged with the next one, nor lost at the script's end.
+    if (button_unseen_ && (button_event || !e)) {
+        if (m.reading_line && !m.keys.waiting())
+            stuck("script line " + std::to_string(last_line_) +
+                  ": the editor asks for a name and does not look at the button");
+        return;
+    }
+    // Anything else waits for the key or the button to be taken, but not for ever: a key typed
+    // while the button is held is read only after the release.
+    if ((key_unread_ || button_unseen_ || !midi_.empty()) && ++key_polls_ < kPatience) return;
+    if (!e) {
         at_end(m);
         return;
     }
-    const ScriptEvent& e = events_[next_];
-    if (e.in_line && !(m.reading_line && !m.keys.waiting())) {
-        if (++line_polls_ > kLinePatience)
-            stop("script line " + std::to_string(e.line) + ": the editor never asked for a line to type into");
+    if (e->in_line && !(m.reading_line && !m.keys.waiting())) {
+        if (++stuck_polls_ > kLinePatience)
+            stuck("script line " + std::to_string(e->line) + ": the editor never asked for a line to type into");
         return;
     }
-    line_polls_ = 0;
+    stuck_polls_ = 0;
     ++next_;
-    apply(m, e);
+    apply(m, *e);
 }
 
 void ScriptHost::apply(Machine& m, const ScriptEvent& e) {
-    gate_polls_ = 0;
+    key_polls_ = 0;
+    last_line_ = e.line;
     switch (e.kind) {
     case ScriptEvent::Press:
         m.keys.push(e.key);
-        gate_ = Gate::KeyRead;
+        key_unread_ = true;
         break;
     case ScriptEvent::Move:
         m.mouse.move_to(e.x, e.y);
@@ -165,8 +183,8 @@ void ScriptHost::apply(Machine& m, const ScriptEvent& e) {
     case ScriptEvent::Up:
         if (e.kind == ScriptEvent::Down) m.mouse.buttons |= 1;
         else m.mouse.buttons &= static_cast<uint8_t>(~1u);
-        gate_ = Gate::MouseRead;
-        gate_reads_ = m.mouse.status_reads;
+        button_unseen_ = true;
+        button_reads_ = m.mouse.status_reads;
         break;
     case ScriptEvent::Wait:
         wait_until_ = m.clock.samples + m.clock.samples_at_ms(e.ms);
@@ -174,11 +192,10 @@ void ScriptHost::apply(Machine& m, const ScriptEvent& e) {
         break;
     case ScriptEvent::Shot:
         if (std::string err = write_frame640_png(e.file, m.screen.f640); !err.empty())
-            stop("script line " + std::to_string(e.line) + ": " + err);
+            stuck("script line " + std::to_string(e.line) + ": " + err);
         break;
     case ScriptEvent::Midi:
         midi_.insert(midi_.end(), e.bytes.begin(), e.bytes.end());
-        gate_ = Gate::MidiRead;
         break;
     }
 }
@@ -188,8 +205,13 @@ void ScriptHost::take_midi(std::vector<uint8_t>& out) {
     midi_.clear();
 }
 
+void ScriptHost::stuck(const std::string& why) const {
+    std::fprintf(stderr, "revu: %s\n", why.c_str());
+    throw ProgramExit{1};
+}
+
 void ScriptHost::at_end(Machine& m) {
-    if (m.reading_line) stop("the script ended while the editor asks for a name");
+    if (m.reading_line) stuck("the script ended while the editor asks for a name");
     if (ended_) return;
     ended_ = true;
     m.mouse.buttons = 0;

@@ -41,8 +41,7 @@ std::vector<Key> keys_for_text(const char* s) {
     if (!decode_utf8(s, chars)) return out; // SDL hands over whole UTF-8 characters
     for (char32_t c : chars) {
         if (c < 0x20 || c == 0x7F) continue;
-        if (c < 0x80) out.push_back(key_for_char(static_cast<uint8_t>(c)));
-        else if (uint8_t code = cp437_code(c)) out.push_back(Key{0, code});
+        if (auto k = key_for_character(c)) out.push_back(*k);
     }
     return out;
 }

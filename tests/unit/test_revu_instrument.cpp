@@ -1,3 +1,4 @@
+#include "platform/hosts/sdl_keys.h"
 #include "platform/runtime_error.h"
 #include "revu/instrument_io.h"
 #include "revu_fixture.h"
@@ -120,6 +121,27 @@ TEST_F(Instruments, TypedNameGetsSbiAppended) {
     script("type " + kDir + "piano.sbi\nkey Enter\ntype " + kDir + "len16\nkey Enter\n");
     revu::lue(*e);
     EXPECT_EQ(e->s.file, kDir + "len16.sbi") << "piano.sbi.sbi does not exist, so it asked again";
+}
+
+// A host that types what the window's text input gives, once a line is read.
+struct WindowTyping : pc::Host {
+    explicit WindowTyping(const char* utf8) : keys(pc::keys_for_text(utf8)) {}
+    void poll(pc::Machine& m) override {
+        if (!m.reading_line || typed) return;
+        typed = true;
+        for (pc::Key k : keys) m.keys.push(k);
+        m.keys.push(*pc::key_by_name("Enter"));
+    }
+    void audio(const int16_t*, size_t) override {}
+    std::vector<pc::Key> keys;
+    bool typed = false;
+};
+
+TEST_F(Instruments, NamesTypedInTheWindowAreUtf8) {
+    WindowTyping window("k\xc3\xa4ytt\xc3\xb6");
+    m.set_host(&window);
+    // The keys are code page 437 codes (0x84 for the a with dots); the name is UTF-8 all the same.
+    EXPECT_EQ(revu::nimikysely(*e), "k\xc3\xa4ytt\xc3\xb6.sbi");
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// Asking a program to end from outside: SIGTERM and SIGHUP, and a closed window. The signal
+// handler only notes the signal; the host acts on it at its next poll.
+#include "platform/machine.h"
+
+namespace pc {
+
+// From now on SIGTERM and SIGHUP ask the program to end instead of killing it.
+void catch_end_signals();
+// One of them arrived since catch_end_signals.
+bool end_signal_caught();
+// The end as Esc gives it: the button goes up, Esc is pressed, and the machine is marked so that a
+// line input gives up too.
+void end_as_esc(Machine& m);
+
+} // namespace pc
