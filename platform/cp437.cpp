@@ -24,6 +24,8 @@ uint8_t cp437_code(char32_t c) {
     return 0;
 }
 
+char32_t cp437_char(uint8_t code) { return code < 0x80 ? code : kCp437High[code - 0x80]; }
+
 bool decode_utf8(const std::string& s, std::u32string& out) {
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<uint8_t>(s[i]);

@@ -4,6 +4,7 @@
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "platform/runtime_error.h"
+#include "revu/captures.h"
 #include "revu/editor.h"
 
 #include <CLI/CLI.hpp>
@@ -18,12 +19,14 @@ namespace {
 struct Options {
     std::string script, out, trace, emulator = "nuked";
     uint32_t rate = 48000;
+    pc::CaptureNames captures;
 };
 
 // Runs the editor on m until it ends; run-time errors and forced ends give their exit codes.
-int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title) {
+int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title, revu::Captures& captures) {
     auto e = std::make_unique<revu::Revu>(m);
     e->show_title = title;
+    revu::Following following(captures, *e);
     try {
         return revu::aja(*e);
     } catch (const pc::RuntimeError& err) {
@@ -51,6 +54,10 @@ int main(int argc, char** argv) {
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
     app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
+    app.add_option("--dro", o.captures.dro, "Capture what goes to the chip into FILE as DOSBox Raw OPL 2.0 "
+                                            "(chip registers only: not the card's master volume)")->type_name("FILE");
+    app.add_option("--vgm", o.captures.vgm, "Capture what goes to the chip into FILE as VGM 1.51 (YM3812; chip "
+                                            "registers only)")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
     try {
@@ -65,6 +72,12 @@ int main(int argc, char** argv) {
     pc::Machine m(cfg);
     if (!o.trace.empty() && !m.trace.open(o.trace)) {
         std::fprintf(stderr, "revu: cannot create %s\n", o.trace.c_str());
+        return 1;
+    }
+    revu::Captures captures;
+    if (std::string e = captures.start(o.captures, m, {{"the script", o.script}}, {{"--out", o.out}, {"--trace", o.trace}});
+        !e.empty()) {
+        std::fprintf(stderr, "revu: %s\n", e.c_str());
         return 1;
     }
 
@@ -90,8 +103,9 @@ int main(int argc, char** argv) {
             }
         }
         m.set_host(&host);
-        int code = run_editor(m, {});
+        int code = run_editor(m, {}, captures);
         host.finish(m);
+        if (!captures.finish() && code == 0) code = 1;
         m.set_host(nullptr);
         m.trace.close();
         return code;
@@ -109,8 +123,9 @@ int main(int argc, char** argv) {
     }
     m.set_host(host.get());
     pc::LiveHost* h = host.get();
-    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); });
+    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); }, captures);
     host->finish(m);
+    if (!captures.finish() && code == 0) code = 1;
     m.set_host(nullptr);
     m.trace.close();
     return code;
