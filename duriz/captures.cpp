@@ -7,31 +7,6 @@
 #include <cstdio>
 
 namespace duriz {
-namespace {
-
-std::string utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 std::u32string title_text(const std::string& bytes) {
     std::u32string s;
@@ -76,9 +51,8 @@ void Captures::register_written(uint16_t reg, uint8_t value, uint64_t sample) {
     int k = d_->kanavamaara;
     if (reg == 0xC0 + k - 1 && k >= 1 && k <= 9 && value == d_->opl3[k].feedback && value != 0) {
         if (d_->komento == 'u') {
-            std::string name = d_->soitin.substr(0, d_->soitin.find(' '));
-            names_[k] = name;
-            midi_->set_instrument(k, name);
+            names_[k] = fm::midi_text(title_text(d_->soitin.substr(0, d_->soitin.find(' '))));
+            midi_->set_instrument(k, names_[k]);
         } else if (d_->komento == 'c') {
             names_[k] = names_[k - 1];
             midi_->set_instrument(k, names_[k]);
@@ -125,7 +99,7 @@ bool Captures::finish() {
     listening_ = in_front_ = false;
     std::u32string title = title_text(title_);
     std::vector<uint8_t> midi;
-    if (midi_) midi = midi_->finish(m.clock.samples, utf8(title));
+    if (midi_) midi = midi_->finish(m.clock.samples, fm::midi_text(title));
     bool ok = true;
     for (const std::string& e : set_.finish(m.clock.samples, title, midi)) {
         std::fprintf(stderr, "duriz: %s\n", e.c_str());

@@ -66,6 +66,32 @@ uint8_t midi_velocity(uint8_t level) {
     return static_cast<uint8_t>(std::clamp<long>(v, 1, 127));
 }
 
+std::string midi_text(const std::u32string& s) {
+    std::string out;
+    if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x100; })) {
+        for (char32_t c : s) out += static_cast<char>(c);
+        return out;
+    }
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 void MidiCapture::set_instrument(int channel, const std::string& name) {
     if (channel >= 1 && channel <= 9) ch_[channel - 1].instrument = name;
 }

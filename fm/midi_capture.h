@@ -15,6 +15,10 @@ int midi_key(uint16_t fnum, uint8_t block);
 // General MIDI synthesizer turns velocity into loudness (40 log10 of velocity / 127 dB).
 uint8_t midi_velocity(uint8_t level);
 
+// Text for a MIDI file: Latin-1, which MIDI readers take text for, when every character is in it;
+// else UTF-8.
+std::string midi_text(const std::u32string& s);
+
 class MidiCapture {
 public:
     explicit MidiCapture(uint32_t rate) : rate_(rate) {}

@@ -2,7 +2,8 @@
 """Compares our render of a song with an independent player's render of our capture of it.
 
 Prints, one "name value" a line: both lengths in samples; the other render's lag (in samples, positive
-when it sounds later) near the start and near the end of the music, found on 1 ms loudness envelopes;
+when it sounds later) near the start and near the end of the music, found on 1 ms loudness envelopes in
+5 s windows (the first from the 5th second of the music, the last ending with it);
 the correlation of 10 ms loudness envelopes over the whole song once aligned, and the lowest of any
 10 s window; the waveform correlation once aligned to the sample.
 Usage: compare_renders.py OURS.wav THEIRS.wav
@@ -55,15 +56,18 @@ def main():
     loud = np.nonzero(ea > 100)[0]
     first, last = int(loud[0]), int(loud[-1])
     span = 5000
-    lag_start = envelope_lag(ea, eb, first, span, 100)
-    lag_end = envelope_lag(ea, eb, max(first, last - span), span, 100)
-    print(f"lag_start {lag_start * ms}")
-    print(f"lag_end {lag_end * ms}")
+    # 5 s windows from the 5th second of the music on: in its first seconds the other player still
+    # works off the burst of writes that sets the chip up, so it sounds later there.
+    starts = list(range(first + 5000, max(first + 5001, last - span), span)) or [first]
+    lags = [envelope_lag(ea, eb, s, span, 100) for s in starts]
+    print(f"lag_start {lags[0] * ms}")
+    print(f"lag_end {lags[-1] * ms}")
+    lag = int(np.median(lags))
     # To the sample: the waveform lag within a millisecond of the envelopes' one.
-    a, b = aligned(ours, theirs, lag_start * ms)
+    a, b = aligned(ours, theirs, lag * ms)
     seg = slice(first * ms, first * ms + 5 * rate)
     fine = max(range(-ms, ms + 1), key=lambda k: corr(a[seg], np.roll(b, -k)[seg]))
-    a, b = aligned(ours, theirs, lag_start * ms + fine)
+    a, b = aligned(ours, theirs, lag * ms + fine)
     n = min(len(a), len(b))
     a, b = a[:n], b[:n]
     frame = rate // 100
