@@ -19,9 +19,10 @@ adplay -e nuked -O disk -d dro.wav -f 48000 --16bit --stereo -o demo.dro >adplay
 grep -q "DOSBox Raw OPL v2.0" adplay.out || fail "adplay took it for: $(cat adplay.out)"
 $PY "$SRC/tests/e2e/compare_renders.py" demo.wav dro.wav >dro.cmp
 sed 's/^/dro: /' dro.cmp
-# The same length within 10 ms; the same music (10 ms envelopes) over the whole song and in every
-# 10 s of it; no drift: the lag at the end is the lag at the start within 2 ms (a DRO counts whole ms).
-within "$(value length_ours dro.cmp)" "$(value length_theirs dro.cmp)" 480 || fail "DRO lengths differ"
+# The same length, to the 1024 frames in which adplay writes its sound file; the same music (10 ms
+# envelopes) over the whole song and in every 10 s of it; no drift: the lag at the end is the lag at
+# the start within 2 ms (a DRO counts whole ms).
+within "$(value length_ours dro.cmp)" "$(value length_theirs dro.cmp)" 1024 || fail "DRO lengths differ"
 awk '$1 ~ /^envelope_corr/ && $2 < 0.9 {exit 1}' dro.cmp || fail "DRO envelopes differ"
 within "$(value lag_start dro.cmp)" "$(value lag_end dro.cmp)" 96 || fail "DRO render drifts"
 
@@ -34,7 +35,7 @@ sed 's/^/vgm: /' vgm.cmp
 # Its waits count exactly the samples of our sound, as its header says.
 total=$(od -An -tu4 -j24 -N4 demo.vgm | tr -d ' ')
 [ "$total" = "$(soxi -s demo44.wav)" ] || fail "VGM holds $total samples, the sound $(soxi -s demo44.wav)"
-within "$(value length_ours vgm.cmp)" "$(value length_theirs vgm.cmp)" 441 || fail "VGM lengths differ"
+within "$(value length_ours vgm.cmp)" "$(value length_theirs vgm.cmp)" 1024 || fail "VGM lengths differ"
 awk '$1 == "envelope_corr" && $2 < 0.9 {exit 1}' vgm.cmp || fail "VGM envelopes differ"
 within "$(value lag_start vgm.cmp)" "$(value lag_end vgm.cmp)" 441 || fail "VGM render drifts"
 # The GD3 track name is the song's first title, in UTF-16.

@@ -33,6 +33,7 @@ def corr(a, b):
 
 def envelope_lag(ea, eb, start, span, reach):
     """The lag in frames of eb against ea over ea[start : start + span]."""
+    span = min(span, len(ea) - start, len(eb) - start - reach)  # a short sound: all of it
     best = (-2.0, 0)
     for lag in range(-reach, reach + 1):
         if start + lag < 0 or start + lag + span > len(eb):
@@ -58,8 +59,10 @@ def main():
     span = 5000
     # 5 s windows from the 5th second of the music on: in its first seconds the other player still
     # works off the burst of writes that sets the chip up, so it sounds later there.
-    starts = list(range(first + 5000, max(first + 5001, last - span), span)) or [first]
+    starts = list(range(first + 5000, last - span + 1, span)) or [first]
     lags = [envelope_lag(ea, eb, s, span, 100) for s in starts]
+    if starts[-1] + span < last:
+        lags.append(envelope_lag(ea, eb, last - span, span, 100))
     print(f"lag_start {lags[0] * ms}")
     print(f"lag_end {lags[-1] * ms}")
     lag = int(np.median(lags))
