@@ -47,6 +47,13 @@ timidity -Ow -o timidity.wav demo.mid >timidity.out 2>&1 || fail "timidity: $(ca
 ! grep -qiE "error|not a midi|corrupt" timidity.out || fail "timidity: $(cat timidity.out)"
 [ "$(soxi -s timidity.wav)" -gt 44100 ] || fail "timidity rendered nothing"
 
+# Live play captures what the offline render captures, byte for byte (a short song: it plays in real time).
+env -u DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/live.raw" XDG_STATE_HOME="$WORK/state" \
+    "$BIN/duriz" --dro live.dro --vgm live.vgm --mid live.mid "$FIXTURES/player/road" </dev/null >/dev/null 2>&1 ||
+    fail "live run with captures: exit $?"
+"$BIN/duriz" --out road.wav --dro road.dro --vgm road.vgm --mid road.mid "$FIXTURES/player/road" || fail "road"
+for x in dro vgm mid; do cmp -s live.$x road.$x || fail "the live $x differs from the offline one"; done
+
 # Captures hold chip registers only: the card's volume does not reach them.
 "$BIN/duriz" --volume 128 --out quiet.wav --dro quiet.dro "$song" || fail "exit code $? at --volume 128"
 cmp -s quiet.dro demo.dro || fail "the master volume changed the capture"
