@@ -23,7 +23,6 @@ Captures::~Captures() {
     if (in_front_) d_->pc.set_host(host_);
 }
 
-
 std::string Captures::start(const pc::CaptureNames& names, Duriz& d, const std::string& argument,
                             const std::vector<pc::RunFile>& outputs) {
     std::string song = argument + ".kpl";
