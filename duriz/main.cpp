@@ -1,4 +1,5 @@
 // duriz: plays a song file of FM notes on the stand-in PC, live or into a sound file.
+#include "duriz/captures.h"
 #include "duriz/mixer_state.h"
 #include "duriz/player.h"
 #include "platform/hosts/audio_file.h"
@@ -23,6 +24,7 @@ struct Options {
     std::string out, png, keys, trace, emulator = "nuked";
     uint32_t rate = 48000;
     std::optional<int> volume;
+    pc::CaptureNames captures;
     bool probe_audio = false;
     std::vector<std::string> args;
 };
@@ -89,6 +91,12 @@ int main(int argc, char** argv) {
     app.add_option("--volume", o.volume, "The card's master volume before the run (default: what the last "
                                          "live run left, else 248)")
         ->check(CLI::Range(0, 255))->type_name("N");
+    app.add_option("--dro", o.captures.dro, "Capture what goes to the chip into FILE as DOSBox Raw OPL 2.0 "
+                                            "(chip registers only: not the card's master volume)")->type_name("FILE");
+    app.add_option("--vgm", o.captures.vgm, "Capture what goes to the chip into FILE as VGM 1.51 (YMF262; chip "
+                                            "registers only)")->type_name("FILE");
+    app.add_option("--mid", o.captures.mid, "Write the song's notes as the chip played them into FILE, a "
+                                            "Standard MIDI File")->type_name("FILE");
     app.add_flag("--probe-audio", o.probe_audio, "Only tell by the exit code whether live play is possible")
         ->group("");
     app.add_option("SONG", o.args, "The song's name; \".kpl\" is appended (only the first word counts)")
@@ -150,6 +158,12 @@ int main(int argc, char** argv) {
     std::string dir = program_dir();
     d->graf.font_dirs = {dir + "/../data", dir + "/../share/duriz"};
     if (std::string sd = song_dir(argument); !sd.empty()) d->instrument_dirs = {sd};
+    duriz::Captures captures;
+    if (std::string e = captures.start(o.captures, *d, argument, {{"--out", o.out}, {"--trace", o.trace}, {"--png", o.png}});
+        !e.empty()) {
+        std::fprintf(stderr, "duriz: %s\n", e.c_str());
+        return 1;
+    }
 
     int code = 0;
     std::string error_line;
@@ -170,6 +184,7 @@ int main(int argc, char** argv) {
             if (code == 0) code = 1;
         }
     }
+    if (!captures.finish() && code == 0) code = 1;
     if (live) duriz::save_mixer_volume(duriz::mixer_state_path(), machine.mixer().reg(0x30));
     if (!error_line.empty()) {
         std::fwrite(error_line.data(), 1, error_line.size(), stdout);

@@ -24,10 +24,12 @@ uint8_t cp437_code(char32_t c) {
     return 0;
 }
 
+char32_t cp437_char(uint8_t code) { return code < 0x80 ? code : kCp437High[code - 0x80]; }
+
 std::string utf8_from_cp437(const std::string& codes) {
     std::string out;
     for (unsigned char b : codes) {
-        char32_t c = b < 0x80 ? b : kCp437High[b - 0x80];
+        char32_t c = cp437_char(b);
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {

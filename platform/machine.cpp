@@ -10,7 +10,7 @@ constexpr int16_t kFaint = 32; // -60 dB: what ended notes leave, far below hear
 
 Machine::Machine(const MachineConfig& cfg) : block_(kBlockFrames * 2) {
     clock.rate = cfg.rate;
-    opl_ = std::make_unique<Opl3Device>(make_emulator(cfg.emulator, cfg.rate), [this] { sync(); });
+    opl_ = std::make_unique<Opl3Device>(make_emulator(cfg.emulator, cfg.rate), [this] { sync(); }, &clock);
     mixer_ = std::make_unique<Mixer>([this] { sync(); });
     bus.attach(0x388, 0x38B, opl_.get());
     bus.attach(0x224, 0x225, mixer_.get());

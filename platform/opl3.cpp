@@ -1,9 +1,12 @@
 #include "platform/opl3.h"
 
+#include <algorithm>
+
 namespace pc {
 
-Opl3Device::Opl3Device(std::unique_ptr<ChipEmulator> chip, std::function<void()> before_write)
-    : chip_(std::move(chip)), before_write_(std::move(before_write)) {}
+Opl3Device::Opl3Device(std::unique_ptr<ChipEmulator> chip, std::function<void()> before_write,
+                       const Clock* clock)
+    : chip_(std::move(chip)), before_write_(std::move(before_write)), clock_(clock) {}
 
 void Opl3Device::write(uint16_t port, uint8_t value) {
     switch (port) {
@@ -14,9 +17,15 @@ void Opl3Device::write(uint16_t port, uint8_t value) {
         before_write_();
         chip_->write(latched_, value);
         regs_[latched_ & 0x1FF] = value;
+        for (RegisterListener* l : listeners_)
+            l->register_written(latched_ & 0x1FF, value, clock_ ? clock_->samples : 0);
         break;
     default: break;
     }
+}
+
+void Opl3Device::remove_listener(RegisterListener* l) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
 }
 
 bool Opl3Device::all_keys_off() const {

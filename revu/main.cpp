@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "platform/runtime_error.h"
+#include "revu/captures.h"
 #include "revu/editor.h"
 #include "revu/midi_keys.h"
 #include "revu/recovery.h"
@@ -23,13 +24,16 @@ namespace {
 struct Options {
     std::string script, out, trace, emulator = "nuked", midi;
     uint32_t rate = 48000;
+    pc::CaptureNames captures;
 };
 
 // Runs the editor on m until it ends; run-time errors and forced ends give their exit codes, and
 // unsaved changes are kept however it ends.
-int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title, revu::MidiSource midi = {}) {
+int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title, revu::Captures& captures,
+               revu::MidiSource midi = {}) {
     auto e = std::make_unique<revu::Revu>(m);
     e->show_title = title;
+    revu::Following following(captures, *e);
     if (midi) e->midi = revu::midi_hook(std::move(midi));
     try {
         return revu::aja(*e);
@@ -74,6 +78,10 @@ int main(int argc, char** argv) {
                    "(/dev/snd/midiC1D0), a FIFO or a file, or seq: an ALSA\n"
                    "sequencer port named revu")->type_name("DEVICE");
     app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
+    app.add_option("--dro", o.captures.dro, "Capture what goes to the chip into FILE as DOSBox Raw OPL 2.0 "
+                                            "(chip registers only: not the card's master volume)")->type_name("FILE");
+    app.add_option("--vgm", o.captures.vgm, "Capture what goes to the chip into FILE as VGM 1.51 (YM3812; chip "
+                                            "registers only)")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
     try {
@@ -89,6 +97,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<pc::MidiInput> midi;
     if (std::string why; !o.midi.empty() && !(midi = pc::open_midi_input(o.midi, "revu", why))) {
         std::fprintf(stderr, "revu: %s\n", why.c_str());
+        return 1;
+    }
+    revu::Captures captures;
+    if (std::string e = captures.start(o.captures, m, {{"the script", o.script}}, {{"--out", o.out}, {"--trace", o.trace}});
+        !e.empty()) {
+        std::fprintf(stderr, "revu: %s\n", e.c_str());
         return 1;
     }
 
@@ -125,11 +139,12 @@ int main(int argc, char** argv) {
         }
         m.set_host(&host);
         pc::catch_end_signals();
-        int code = run_editor(m, {}, [&](std::vector<uint8_t>& bytes) {
+        int code = run_editor(m, {}, captures, [&](std::vector<uint8_t>& bytes) {
             host.take_midi(bytes);
             if (midi) midi->read(bytes);
         });
         host.finish(m);
+        if (!captures.finish() && code == 0) code = 1;
         m.set_host(nullptr);
         m.trace.close();
         return code;
@@ -157,8 +172,9 @@ int main(int argc, char** argv) {
     pc::LiveHost* h = host.get();
     revu::MidiSource from_midi;
     if (midi) from_midi = [&](std::vector<uint8_t>& bytes) { midi->read(bytes); };
-    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); }, from_midi);
+    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); }, captures, from_midi);
     host->finish(m);
+    if (!captures.finish() && code == 0) code = 1;
     m.set_host(nullptr);
     m.trace.close();
     return code;

@@ -1,0 +1,53 @@
+#pragma once
+// The player's captures (--dro, --vgm, --mid): the chip's writes with machine time, the song's first
+// title for the VGM's track name and the MIDI file, and the channels' instruments for the MIDI tracks.
+#include "duriz/state.h"
+#include "fm/midi_capture.h"
+#include "platform/hosts/capture_set.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace duriz {
+
+class Captures : public pc::RegisterListener, public pc::Host {
+public:
+    Captures() = default;
+    ~Captures() override;
+    // Makes the captures named for the run of d on song argument (".kpl" appended) and starts listening.
+    // Empty on success, else a one-line message (without the program's name). outputs are the run's
+    // other files it writes, which a capture must not be.
+    std::string start(const pc::CaptureNames& names, Duriz& d, const std::string& argument,
+                      const std::vector<pc::RunFile>& outputs);
+    // Writes the captures up to the machine's time now. False when one could not be written; it says so
+    // on standard error.
+    bool finish();
+
+    void register_written(uint16_t reg, uint8_t value, uint64_t sample) override;
+    // Passes the host's work through, and sees at each pass of the command loop what the last one read.
+    void poll(pc::Machine& m) override;
+    void time_passed(pc::Machine& m) override;
+    void audio(const int16_t* lr, size_t frames) override;
+
+private:
+    void look_at_last_pass();
+    Duriz* d_ = nullptr;
+    pc::Host* host_ = nullptr; // the run's own host, which this one stands in front of
+    pc::CaptureSet set_;
+    std::unique_ptr<fm::MidiCapture> midi_;
+    std::array<std::string, 10> names_; // each channel's instrument, 1..9
+    bool listening_ = false, in_front_ = false;
+    bool seen_pass_ = false;
+    int16_t pass_ = 0;   // the pass counter at the last look
+    size_t pass_at_ = 0; // where in the song that pass began
+    bool have_title_ = false;
+    std::string title_;  // the song's bytes, as the player read them
+};
+
+// A title's bytes as characters: UTF-8 when they are that, else the PC's code page 437; blanks at
+// either end left out.
+std::u32string title_text(const std::string& bytes);
+
+} // namespace duriz

@@ -1,0 +1,70 @@
+#include "platform/hosts/capture_set.h"
+
+#include <filesystem>
+
+namespace pc {
+
+CaptureSet::~CaptureSet() { stop_listening(); }
+
+void CaptureSet::stop_listening() {
+    if (!m_) return;
+    if (dro_) m_->opl().remove_listener(dro_.get());
+    if (vgm_) m_->opl().remove_listener(vgm_.get());
+    m_ = nullptr;
+}
+
+std::string CaptureSet::open(const CaptureNames& names, Machine& m, CaptureChip chip,
+                             const std::vector<RunFile>& inputs, const std::vector<RunFile>& outputs) {
+    struct Wanted {
+        const char* option;
+        const std::string& path;
+        AtomicFile& file;
+    };
+    const Wanted wanted[] = {{"--dro", names.dro, dro_file_}, {"--vgm", names.vgm, vgm_file_}, {"--mid", names.mid, mid_}};
+    std::vector<RunFile> taken = outputs;
+    for (const Wanted& w : wanted) {
+        if (w.path.empty()) continue;
+        for (const RunFile& in : inputs)
+            if (!in.path.empty() && same_file(w.path, in.path))
+                return std::string(w.option) + " " + w.path + " is " + in.what + ": a capture never overwrites what the run reads";
+        for (const RunFile& out : taken)
+            if (!out.path.empty() && same_file(w.path, out.path))
+                return std::string(w.option) + " " + w.path + " is also " + out.what + ": give each output its own name";
+        taken.push_back({w.option, w.path});
+    }
+    for (const Wanted& w : wanted) {
+        if (w.path.empty()) continue;
+        if (std::string e = w.file.open(w.path); !e.empty()) {
+            dro_file_.discard();
+            vgm_file_.discard();
+            mid_.discard();
+            return std::string(w.option) + ": " + e;
+        }
+    }
+    m_ = &m;
+    if (dro_file_.is_open()) {
+        dro_ = std::make_unique<DroCapture>(chip, m.clock.rate);
+        m.opl().add_listener(dro_.get());
+    }
+    if (vgm_file_.is_open()) {
+        vgm_ = std::make_unique<VgmCapture>(chip, m.clock.rate);
+        m.opl().add_listener(vgm_.get());
+    }
+    return {};
+}
+
+std::vector<std::string> CaptureSet::finish(uint64_t end_sample, const std::u32string& track,
+                                            const std::vector<uint8_t>& midi) {
+    stop_listening();
+    std::vector<std::string> failed;
+    auto commit = [&](const char* option, AtomicFile& f, const std::vector<uint8_t>& bytes) {
+        if (!f.is_open()) return;
+        if (std::string e = f.commit(bytes); !e.empty()) failed.push_back(std::string(option) + ": " + e);
+    };
+    if (dro_) commit("--dro", dro_file_, dro_->finish(end_sample));
+    if (vgm_) commit("--vgm", vgm_file_, vgm_->finish(end_sample, track));
+    commit("--mid", mid_, midi);
+    return failed;
+}
+
+} // namespace pc

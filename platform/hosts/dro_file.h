@@ -1,0 +1,29 @@
+#pragma once
+// A DOSBox Raw OPL capture, version 2.0: register writes with their delays in whole milliseconds.
+#include "platform/hosts/capture_chip.h"
+#include "platform/opl3.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+class DroCapture : public RegisterListener {
+public:
+    DroCapture(CaptureChip chip, uint32_t rate);
+    // Writes to addresses the chip has no register at are left out, as are second-bank writes on an OPL2.
+    void register_written(uint16_t reg, uint8_t value, uint64_t sample) override;
+    // The whole file, its last delay running up to end_sample (the end of the run).
+    std::vector<uint8_t> finish(uint64_t end_sample);
+
+private:
+    void delay_to(uint64_t sample);
+    CaptureChip chip_;
+    TimeSteps ms_;
+    std::array<int16_t, 256> code_{}; // register's low byte -> its code, -1 until first written
+    std::vector<uint8_t> map_;        // code -> register's low byte
+    std::vector<uint8_t> data_;       // code/value pairs
+};
+
+} // namespace pc
