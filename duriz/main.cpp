@@ -1,6 +1,7 @@
 // duriz: plays a song file of FM notes on the stand-in PC, live or into a sound file.
 #include "duriz/mixer_state.h"
 #include "duriz/player.h"
+#include "duriz/song_check.h"
 #include "platform/hosts/audio_file.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/hosts/live_host.h"
@@ -23,6 +24,7 @@ struct Options {
     std::string out, png, keys, trace, emulator = "nuked";
     uint32_t rate = 48000;
     std::optional<int> volume;
+    std::optional<std::string> check;
     bool probe_audio = false;
     std::vector<std::string> args;
 };
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
     app.add_option("--volume", o.volume, "The card's master volume before the run (default: what the last "
                                          "live run left, else 248)")
         ->check(CLI::Range(0, 255))->type_name("N");
+    app.add_option("--check", o.check, "Only read SONG and list by line what will not play as meant; exit 0 when "
+                                       "no problem was found (notes alone still 0), 1 when one was")
+        ->type_name("SONG");
     app.add_flag("--probe-audio", o.probe_audio, "Only tell by the exit code whether live play is possible")
         ->group("");
     app.add_option("SONG", o.args, "The song's name; \".kpl\" is appended (only the first word counts)")
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 1;
     }
 
+    if (o.check) return duriz::check_song(first_word({*o.check}));
     if (o.probe_audio) return probe_audio(o);
 
     std::string argument = first_word(o.args);
