@@ -91,8 +91,9 @@ int main(int argc, char** argv) {
     app.add_option("--volume", o.volume, "The card's master volume before the run (default: what the last "
                                          "live run left, else 248)")
         ->check(CLI::Range(0, 255))->type_name("N");
-    app.add_option("--check", o.check, "Only read SONG and list by line what will not play as meant; exit 0 when "
-                                       "no problem was found (notes alone still 0), 1 when one was")
+    app.add_option("--check", o.check, "Read SONG without playing it and list by line what will not play as meant "
+                                       "(problems) or may not (notes); exit 0 when no problem was found, notes "
+                                       "alone included, 1 when one was, the run-time error when SONG cannot be read")
         ->type_name("SONG");
     app.add_flag("--probe-audio", o.probe_audio, "Only tell by the exit code whether live play is possible")
         ->group("");

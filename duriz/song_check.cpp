@@ -285,6 +285,8 @@ bool instrument(Walk& w, size_t command) {
         f.close();
     }
     ++w.kanavamaara; // as the song means it, so the rows after are counted against it
+    // The player would stop here; the check goes on where its reading stands, past the line it took
+    // for the name.
     if (e != 0) {
         std::string text = "the instrument file " + quote(name + ".sbi") + " " + instrument_failure(e);
         if (no_name) text = "\"u\" has no instrument name on its line, and " + text;
@@ -293,7 +295,7 @@ bool instrument(Walk& w, size_t command) {
         add(w, command, text + ": the player stops with run-time error " + std::to_string(e));
     }
     if (!no_name) check_sides(w, command, soitin);
-    return e == 0;
+    return true;
 }
 
 void channel_command(Walk& w, size_t command, char letter) {
@@ -318,10 +320,15 @@ void unknown(Walk& w, size_t command, uint8_t c) {
         add(w, command, "the song starts with a UTF-8 byte order mark: the player passes over its three bytes", true);
         return;
     }
-    std::string text = "unknown command letter " + quote(std::string{static_cast<char>(c)});
+    // A letter beyond ASCII is shown whole: its lead byte and the continuation bytes after it.
+    size_t len = 1;
+    if (c >= 0xC0)
+        while (command + len < d.size() && (d[command + len] & 0xC0) == 0x80 && len < 4) ++len;
+    std::string letter(d.begin() + static_cast<long>(command), d.begin() + static_cast<long>(command + len));
+    std::string text = "unknown command letter " + quote(letter);
     std::string rest(d.begin() + static_cast<long>(command),
                      d.begin() + static_cast<long>(std::min(w.lines.end_of(line), w.stop)));
-    if (rest.size() > 1) text += " in " + quote(rest);
+    if (rest.size() > len) text += " in " + quote(rest);
     text += ": the player passes over it and takes what follows as commands of their own";
     if (std::string cmd = lower(std::string{static_cast<char>(c)});
         c >= 'A' && c <= 'Z' && std::string("nracvuopm").find(cmd) != std::string::npos)
