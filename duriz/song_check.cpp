@@ -248,7 +248,7 @@ void check_sides(Walk& w, size_t command, const std::string& soitin) {
         i = stop;
     }
     if (!ml && !mr) ml = mr = true;
-    if (l == ml && r == mr) return;
+    if ((l == ml && r == mr) || stray.empty()) return;
     std::string words;
     for (const std::string& s : stray) words += (words.empty() ? "" : ", ") + quote(s);
     add(w, command,
@@ -393,7 +393,7 @@ std::vector<Finding> check_song_bytes(std::vector<uint8_t> bytes, const std::vec
             watch_line_ends(w, at + 1, w.b.pos);
         } else {
             // The player stops here; the check goes on with the next line.
-            w.b.pos = w.lines.start_of(w.lines.line_of(at) + 1);
+            w.b.pos = std::min(w.lines.start_of(w.lines.line_of(at) + 1), w.stop);
             while (w.lone_lf_told < w.lone_lf.size() && w.lone_lf[w.lone_lf_told] < w.b.pos) ++w.lone_lf_told;
         }
     }

@@ -230,6 +230,25 @@ TEST_F(Check, EachKindOfFinding) {
     for (const Case& c : cases) expect_findings(check(c.song), c.want, c.song);
 }
 
+TEST_F(Check, AnySongIsReadToItsEnd) {
+    // Songs of random pieces: the check never fails itself, and tells its findings in line order.
+    const std::vector<std::string> pieces = {"m", "u", "c", "v", "o", "a", "p", "n", "r", "x", " ", "  ", "\t", "\r",
+                                             "\n", "\r\n", "\x1A", "C 4", "C#", "jat", "tau", "2", "$", "-", "piano",
+                                             "L", "R", "\xC3\xA4", "\xEF\xBB\xBF"};
+    std::mt19937 rng(99);
+    for (int n = 0; n < 3000; ++n) {
+        std::string song;
+        for (int i = 0, len = static_cast<int>(rng() % 30); i < len; ++i) song += pieces[rng() % pieces.size()];
+        std::vector<duriz::Finding> got;
+        ASSERT_NO_THROW(got = duriz::check_song_bytes({song.begin(), song.end()}, {dir.string()}))
+            << testing::PrintToString(song);
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_GE(got[i].line, 1);
+            if (i) ASSERT_LE(got[i - 1].line, got[i].line) << testing::PrintToString(song);
+        }
+    }
+}
+
 TEST_F(Check, TheDemoPasses) {
     std::string song = std::string(FIXTURES_DIR) + "/../../songs/demo";
     std::ifstream in(song + ".kpl", std::ios::binary);
