@@ -62,7 +62,8 @@ bool integer(Walk& w, size_t command, const std::string& what, IntegerRun& r) {
                             std::to_string(there) + (r.ok ? "" : " and stops with run-time error 106"));
         return r.ok;
     }
-    if (!r.ok) add(w, command, what + ", " + quote(r.run) + ", is not a number: the player stops with run-time error 106");
+    if (!r.ok)
+        add(w, command, what + ", " + quote(r.run) + ", is not a number: the player stops with run-time error 106");
     return r.ok;
 }
 
@@ -143,6 +144,11 @@ std::string plural(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The row as written, from its letter to its line end.
+std::string row_text(const Walk& w, size_t command, size_t end) {
+    return quote(std::string(w.b.data.begin() + static_cast<long>(command), w.b.data.begin() + static_cast<long>(end)));
+}
+
 // How far a row's reading has come.
 struct RowRead {
     int line = 0;
@@ -156,8 +162,8 @@ struct RowRead {
 bool row_parts(Walk& w, size_t command, RowRead& rr) {
     for (int k = 1; k <= w.kanavamaara; ++k) {
         if (!rr.off && (w.b.pos >= rr.end || at_end(w.b))) {
-            add(w, command, "the row has parts for " + std::to_string(k - 1) + " of the " +
-                                plural(w.kanavamaara, "channel", "channels") +
+            add(w, command, "the row " + row_text(w, command, rr.end) + " has parts for " + std::to_string(k - 1) +
+                                " of the " + plural(w.kanavamaara, "channel", "channels") +
                                 " in use: the player reads the part of channel " + std::to_string(k) +
                                 " from what follows");
             rr.off = true;
@@ -194,7 +200,8 @@ bool row_parts(Walk& w, size_t command, RowRead& rr) {
 // The note row: one part per channel, then the rest of the line is a remark.
 bool row(Walk& w, size_t command) {
     if (!w.tempo && !w.tempo_told) {
-        add(w, command, "a row before any tempo (\"o\") was set: it and every row until an \"o\" pass at once");
+        add(w, command, "the row " + row_text(w, command, std::min(w.lines.end_of(w.lines.line_of(command)), w.stop)) +
+                            " comes before any tempo (\"o\") was set: it and every row until an \"o\" pass at once");
         w.tempo_told = true;
     }
     RowRead rr;

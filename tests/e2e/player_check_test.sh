@@ -25,7 +25,7 @@ check "$WORK/songs/bad"
 [ "$RC" = 1 ] || fail "bad song: exit code $RC"
 s=$WORK/songs/bad.kpl
 same "$WORK/out" "bad song" <<OUT
-$s line 2: a row before any tempo ("o") was set: it and every row until an "o" pass at once
+$s line 2: the row "m C 4 1" comes before any tempo ("o") was set: it and every row until an "o" pass at once
 $s line 4: unknown command letter "x": the player passes over it and takes what follows as commands of their own
 $s line 5: the note token "C# " of channel 1 has no octave digit: a token is a letter, an accidental and an octave, as "C#4"
 $s line 6: the instrument file "nosuch.sbi" is not found in the current folder or beside the song: the player stops with run-time error 2

@@ -97,7 +97,8 @@ TEST(SongBuffer, ReadsAsThePlayerReads) {
         std::string text, script;
         for (int i = 0, len = static_cast<int>(rng() % 24); i < len; ++i) text += alphabet[rng() % alphabet.size()];
         for (int i = 0; i < 10; ++i) script += ops[rng() % ops.size()];
-        ASSERT_EQ(buffer_reads(text, script), player_reads(text, script)) << testing::PrintToString(text) << " " << script;
+        ASSERT_EQ(buffer_reads(text, script), player_reads(text, script))
+            << testing::PrintToString(text) << " " << script;
     }
 }
 
@@ -155,10 +156,12 @@ void expect_findings(const std::vector<std::string>& got, const std::vector<Expe
 
 TEST_F(Check, SoundSongsHaveNoFindings) {
     for (const char* song : {
-             "n Title\r\nr remark u x\r\no 100\r\np 10\r\nu piano\r\nc\r\na 1 20\r\nm C 4 2 tau 1\r\nm jat F#4 1 remark\r\n",
+             "n Title\r\nr remark u x\r\no 100\r\np 10\r\nu piano\r\nc\r\na 1 20\r\nm C 4 2 tau 1\r\n"
+             "m jat F#4 1 remark\r\n",
              "o 100\nu piano\nm Hb2 1\nd\nD\nt\nT\n+\n-\nv\nm\n",  // LF alone throughout reads as CR LF
              "o 100\r\n  u PIANO\r\n\r\nm\tC 4 1\r\n\x1A" "whatever follows X\r\n", // case, blanks, tab, Ctrl-Z
-             "o 100\r\nu bell R\r\nu lead L\r\nu piano LR\r\nu lead L remark\r\nu fourteen\r\nm C 4 1 Db5 1 E 4 1 G 7 1 A 0 1\r\n",
+             "o 100\r\nu bell R\r\nu lead L\r\nu piano LR\r\nu lead L remark\r\nu fourteen\r\n"
+             "m C 4 1 Db5 1 E 4 1 G 7 1 A 0 1\r\n",
              "o 100\r\nu piano\r\nm C 4 2 a remark\r\nm C 4 2 Ab\r\n",
          })
         expect_findings(check(song), {}, song);
@@ -172,7 +175,8 @@ TEST_F(Check, EachKindOfFinding) {
                                                  {3, "unknown command letter"}}},
         {"\xEF\xBB\xBFo 100\r\n", {{1, "note: the song starts with a UTF-8 byte order mark"}}},
         // Rows before the first tempo: told once.
-        {"u piano\r\nm C 4 1\r\nm C 4 1\r\no 100\r\nm C 4 1\r\n", {{2, "before any tempo"}}},
+        {"u piano\r\nm C 4 1\r\nm C 4 1\r\no 100\r\nm C 4 1\r\n", {{2, "the row \"m C 4 1\" comes before any tempo"}}},
+        {"o 1\nu piano\n\nm c 4 1\n", {{4, "\"c 4\" of channel 1 gives no pitch"}}}, // lines ended by LF alone
         // Tokens that give no pitch.
         {"o 1\r\nu piano\r\nm C# 4 2\r\nm c 4 2\r\nm  C 4 2\r\nm CB4 2\r\nm Jat 2\r\nm C4 2\r\nm I 4 2\r\nm C 9 2\r\n",
          {{3, "\"C# \" of channel 1 has no octave digit"}, {4, "capitals, as \"C 4\""},
@@ -180,7 +184,8 @@ TEST_F(Check, EachKindOfFinding) {
           {7, "written in lower case"}, {8, "accidental is missing: a natural is a blank, as \"C 4\""},
           {9, "\"I\" is no note letter"}, {10, "plays in octave 1"}}},
         // A misread token puts the rest of its row out of step: one finding for the row.
-        {"o 1\r\nu piano\r\nc\r\nc\r\nm C# 4 2 E 4 2 G 4 2\r\n", {{5, "as \"C#4\"; after it, 2 more tokens of the row"}}},
+        {"o 1\r\nu piano\r\nc\r\nc\r\nm C# 4 2 E 4 2 G 4 2\r\n",
+         {{5, "as \"C#4\"; after it, 2 more tokens of the row"}}},
         // More parts than channels: the rest is a remark.
         {"o 1\r\nu piano\r\nm C 4 2 E 4 2\r\nm jat jat\r\nm tau 1 Bb3 4 jat\r\n",
          {{3, "2 parts for 1 channel"}, {4, "2 parts for 1 channel"}, {5, "3 parts for 1 channel"}}},
@@ -199,7 +204,8 @@ TEST_F(Check, EachKindOfFinding) {
         {"o\r\n250\r\nm\r\n", {{1, "takes \"250\" from line 2"}}}, // plays, but surely not as meant
         // Rows with fewer parts than channels.
         {"o 1\r\nu piano\r\nc\r\nm C 4 2\r\nm C 4 2 E 4 2\r\n",
-         {{4, "parts for 1 of the 2 channels"}, {4, "takes \"C\" from line 5 as a duration and stops"}}},
+         {{4, "the row \"m C 4 2\" has parts for 1 of the 2 channels"},
+          {4, "takes \"C\" from line 5 as a duration and stops"}}},
         {"o 1\r\nu piano\r\nc\r\nm C 4 2 E\r\nm jat jat\r\n",
          {{4, "\"E\" of channel 2 is cut short"}, {4, "takes \"m\" from line 5"}}},
         // Instruments: looked up as the player does, failures with the player's error.
