@@ -12,7 +12,7 @@
 namespace duriz {
 namespace {
 
-constexpr uint8_t kCR = 13, kLF = 10, kEndByte = 26; // Ctrl-Z ends a song
+constexpr uint8_t kCR = 13, kLF = 10, kSongEnd = 26; // Ctrl-Z: ends a song wherever it stands
 
 // The walk: the player's command loop with its channel count and tempo, and nothing that sounds.
 struct Walk {
@@ -199,14 +199,14 @@ bool row_parts(Walk& w, size_t command, RowRead& rr) {
 
 // The note row: one part per channel, then the rest of the line is a remark.
 bool row(Walk& w, size_t command) {
-    if (!w.tempo && !w.tempo_told) {
-        add(w, command, "the row " + row_text(w, command, std::min(w.lines.end_of(w.lines.line_of(command)), w.stop)) +
-                            " comes before any tempo (\"o\") was set: it and every row until an \"o\" pass at once");
-        w.tempo_told = true;
-    }
     RowRead rr;
     rr.line = w.lines.line_of(command);
     rr.end = std::min(w.lines.end_of(rr.line), w.stop);
+    if (!w.tempo && !w.tempo_told) {
+        add(w, command, "the row " + row_text(w, command, rr.end) +
+                            " comes before any tempo (\"o\") was set: it and every row until an \"o\" pass at once");
+        w.tempo_told = true;
+    }
     bool ok = row_parts(w, command, rr);
     if (rr.problems > 1)
         w.out[rr.first_problem].text += "; after it, " + plural(rr.problems - 1, "more token", "more tokens") +
@@ -275,7 +275,7 @@ std::string instrument_failure(int e) {
 
 bool instrument(Walk& w, size_t command) {
     uint8_t dummy = read_char(w.b);
-    bool no_name = is_line_end(dummy) || dummy == kEndByte;
+    bool no_name = is_line_end(dummy) || dummy == kSongEnd;
     std::string soitin = read_string(w.b, 255);
     skip_line(w.b);
     if (w.kanavamaara >= 9) {
@@ -389,7 +389,7 @@ std::vector<Finding> check_song_bytes(std::vector<uint8_t> bytes, const std::vec
     w.dirs = instrument_dirs;
     aseta_f(w.f_luvut);
     const std::vector<uint8_t>& d = w.b.data;
-    w.stop = static_cast<size_t>(std::find(d.begin(), d.end(), kEndByte) - d.begin());
+    w.stop = static_cast<size_t>(std::find(d.begin(), d.end(), kSongEnd) - d.begin());
     for (size_t i = 0; i < w.stop; ++i)
         if (d[i] == kLF && (i == 0 || d[i - 1] != kCR)) w.lone_lf.push_back(i);
 
