@@ -2,6 +2,7 @@
 #include "duriz/captures.h"
 #include "duriz/mixer_state.h"
 #include "duriz/player.h"
+#include "duriz/song_check.h"
 #include "platform/hosts/audio_file.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/hosts/live_host.h"
@@ -25,6 +26,7 @@ struct Options {
     uint32_t rate = 48000;
     std::optional<int> volume;
     pc::CaptureNames captures;
+    std::optional<std::string> check;
     bool probe_audio = false;
     std::vector<std::string> args;
 };
@@ -97,6 +99,10 @@ int main(int argc, char** argv) {
                                             "registers only)")->type_name("FILE");
     app.add_option("--mid", o.captures.mid, "Write the song's notes as the chip played them into FILE, a "
                                             "Standard MIDI File")->type_name("FILE");
+    app.add_option("--check", o.check, "Read SONG without playing it and list by line what will not play as meant "
+                                       "(problems) or may not (notes); exit 0 when no problem was found, notes "
+                                       "alone included, 1 when one was, the run-time error when SONG cannot be read")
+        ->type_name("SONG");
     app.add_flag("--probe-audio", o.probe_audio, "Only tell by the exit code whether live play is possible")
         ->group("");
     app.add_option("SONG", o.args, "The song's name; \".kpl\" is appended (only the first word counts)")
@@ -109,6 +115,7 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 1;
     }
 
+    if (o.check) return duriz::check_song(first_word({*o.check}));
     if (o.probe_audio) return probe_audio(o);
 
     std::string argument = first_word(o.args);

@@ -1,0 +1,70 @@
+// duriz --check: the song read whole, its findings listed, a summary, an exit code.
+#include "duriz/song_check.h"
+
+#include "platform/files.h"
+#include "platform/runtime_error.h"
+
+namespace duriz {
+namespace {
+
+std::string count(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The player's line for a song it cannot read, and a plain one naming the file.
+int cannot_read(const std::string& nimi, int e, std::FILE* out) {
+    std::string line;
+    try {
+        pc::runtime_error(e);
+    } catch (const pc::RuntimeError& r) {
+        line = pc::runtime_error_line(r);
+    }
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+    const char* why = e == pc::dos::kFileNotFound   ? "it is not there"
+                      : e == pc::dos::kPathNotFound ? "its folder does not exist"
+                      : e == pc::dos::kAccessDenied ? "access is denied"
+                                                    : "it cannot be read";
+    std::fprintf(stderr, "duriz: cannot check %s: %s\n", nimi.c_str(), why);
+    return e;
+}
+
+} // namespace
+
+int check_song(const std::string& argument, std::FILE* out) {
+    const std::string nimi = argument + ".kpl";
+    pc::DosFile f;
+    if (int e = f.open_read(nimi)) return cannot_read(nimi, e, out);
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    for (;;) {
+        size_t got = 0;
+        if (int e = f.read(buf, sizeof buf, got)) return cannot_read(nimi, e, out);
+        bytes.insert(bytes.end(), buf, buf + got);
+        if (bytes.size() > kCheckedSongLimit) {
+            std::fprintf(stderr, "duriz: %s is larger than %zu MiB: not checked\n", nimi.c_str(),
+                         kCheckedSongLimit >> 20);
+            return 1;
+        }
+        if (got < sizeof buf) break;
+    }
+    f.close();
+
+    // Instruments are looked for beside the song too, as when it plays.
+    std::vector<std::string> dirs;
+    if (size_t slash = argument.find_last_of('/'); slash != std::string::npos) dirs = {argument.substr(0, slash + 1)};
+
+    int problems = 0, notes = 0;
+    for (const Finding& x : check_song_bytes(std::move(bytes), dirs)) {
+        (x.note ? notes : problems) += 1;
+        std::fprintf(out, "%s line %d: %s%s\n", nimi.c_str(), x.line, x.note ? "note: " : "", x.text.c_str());
+    }
+    if (problems == 0 && notes == 0) std::fprintf(out, "no problems found\n");
+    else
+        std::fprintf(out, "%s, %s\n", problems ? count(problems, "problem", "problems").c_str() : "no problems",
+                     count(notes, "note", "notes").c_str());
+    std::fflush(out);
+    return problems ? 1 : 0;
+}
+
+} // namespace duriz

@@ -1,0 +1,296 @@
+// The song checker: it reads a song exactly as the player does and tells, by line, what will not play
+// as its writer meant.
+#include "duriz/song_buffer.h"
+#include "duriz/song_check.h"
+#include "duriz/song_file.h"
+#include "platform/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a script of reads (c char, s string of 3, S string of 255, i integer, k skip, e end test) and
+// writes down what each gave; an integer the player refuses ends the script, as it ends the player.
+std::string player_reads(const std::string& text, const std::string& script) {
+    duriz::SongFile s;
+    duriz::load_song_bytes(s, {text.begin(), text.end()});
+    std::ostringstream out;
+    for (char op : script) {
+        switch (op) {
+        case 'c': out << int(duriz::read_char(s)) << ' '; break;
+        case 's': out << '[' << duriz::read_string(s, 3) << "] "; break;
+        case 'S': out << '[' << duriz::read_string(s, 255) << "] "; break;
+        case 'k': duriz::skip_line(s); out << "k "; break;
+        case 'e': out << duriz::at_end(s) << ' '; break;
+        case 'i':
+            try {
+                out << duriz::read_integer(s) << ' ';
+            } catch (const pc::RuntimeError& e) {
+                return out.str() + "E" + std::to_string(e.code);
+            }
+            break;
+        }
+    }
+    return out.str();
+}
+
+std::string buffer_reads(const std::string& text, const std::string& script) {
+    duriz::SongBuffer s;
+    duriz::load_buffer(s, {text.begin(), text.end()});
+    std::ostringstream out;
+    for (char op : script) {
+        switch (op) {
+        case 'c': out << int(duriz::read_char(s)) << ' '; break;
+        case 's': out << '[' << duriz::read_string(s, 3) << "] "; break;
+        case 'S': out << '[' << duriz::read_string(s, 255) << "] "; break;
+        case 'k': duriz::skip_line(s); out << "k "; break;
+        case 'e': out << duriz::at_end(s) << ' '; break;
+        case 'i': {
+            duriz::IntegerRun r = duriz::read_integer(s);
+            if (!r.ok) return out.str() + "E106";
+            out << r.value << ' ';
+            break;
+        }
+        }
+    }
+    return out.str();
+}
+
+TEST(SongBuffer, ReadsAsThePlayerReads) {
+    struct Case { const char* text; const char* script; };
+    const Case cases[] = {
+        {"m C 4 2\r\nm jat\r\n", "csisksec"},
+        {"o\r\n250\r\n", "cikce"},
+        {"o\r\nm C 4 1\r\n", "cik"},
+        {"a\x1A" "5", "ciecc"},
+        {" \r\n\x1A" "5", "ie"},
+        {"12\x1A" "34", "ie"},
+        {"$7D -$10 +7 $ffffffff $0000000001 -2147483648 2147483648", "iiiiiii"},
+        {"$100000000", "i"}, {"-2147483649", "i"}, {"1-", "i"}, {"+", "i"}, {"$G", "i"}, {"12a", "i"},
+        {"0000000000000000000000000000000012", "ic"},
+        {"o 1\nm\n", "cikcke"},
+        {"r ab\ncd\r\nef", "cSkcSe"},
+        {"x\r\n\ny\rz\x1A\r", "kckcke"},
+        {"m\r", "ccsie"},
+        {"m C", "ccsie"},
+        {"u\r\npiano\r\n", "ccSk"},
+        {"\r\r\n\n", "kkkce"},
+        {"", "cseik"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(buffer_reads(c.text, c.script), player_reads(c.text, c.script)) << c.text;
+
+    // And over many small songs of the bytes that matter, so the two readers cannot drift apart.
+    const std::string alphabet = "\r\n\x1A \t09$aF+-xmC#b";
+    const std::string ops = "cssSikke";
+    std::mt19937 rng(1234);
+    for (int n = 0; n < 5000; ++n) {
+        std::string text, script;
+        for (int i = 0, len = static_cast<int>(rng() % 24); i < len; ++i) text += alphabet[rng() % alphabet.size()];
+        for (int i = 0; i < 10; ++i) script += ops[rng() % ops.size()];
+        ASSERT_EQ(buffer_reads(text, script), player_reads(text, script))
+            << testing::PrintToString(text) << " " << script;
+    }
+}
+
+struct Check : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("duriz_check_" + std::to_string(getpid()));
+
+    void SetUp() override {
+        fs::create_directories(dir);
+        for (const char* name : {"piano", "organ", "bell", "lead"}) instrument(name, 16);
+        instrument("short", 13);
+        instrument("fourteen", 14);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void instrument(const std::string& name, int bytes) {
+        std::ofstream(dir / (name + ".sbi"), std::ios::binary) << std::string(static_cast<size_t>(bytes), '\x01');
+    }
+
+    // Each finding as "LINE: text", notes as "LINE note: text".
+    std::vector<std::string> check(const std::string& text) {
+        std::vector<std::string> out;
+        for (const duriz::Finding& f : duriz::check_song_bytes({text.begin(), text.end()}, {dir.string()}))
+            out.push_back(std::to_string(f.line) + (f.note ? " note: " : ": ") + f.text);
+        return out;
+    }
+
+    // check_song on a song written into the folder: exit code and everything it wrote.
+    int run(const std::string& text, std::string& output) {
+        std::ofstream(dir / "s.kpl", std::ios::binary) << text;
+        return run_name((dir / "s").string(), output);
+    }
+    static int run_name(const std::string& name, std::string& output) {
+        std::FILE* f = std::tmpfile();
+        int code = duriz::check_song(name, f);
+        std::rewind(f);
+        output.clear();
+        for (int c; (c = std::fgetc(f)) != EOF;) output += static_cast<char>(c);
+        std::fclose(f);
+        return code;
+    }
+};
+
+// Findings are given by their line and a part of their text that names the cause.
+struct Expect { int line; const char* part; };
+
+void expect_findings(const std::vector<std::string>& got, const std::vector<Expect>& want, const std::string& song) {
+    std::string all;
+    for (const std::string& g : got) all += "\n  " + g;
+    ASSERT_EQ(got.size(), want.size()) << song << all;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].substr(0, got[i].find_first_of(" :")), std::to_string(want[i].line)) << song << all;
+        EXPECT_NE(got[i].find(want[i].part), std::string::npos) << song << "\n  wanted: " << want[i].part << all;
+    }
+}
+
+TEST_F(Check, SoundSongsHaveNoFindings) {
+    for (const char* song : {
+             "n Title\r\nr remark u x\r\no 100\r\np 10\r\nu piano\r\nc\r\na 1 20\r\nm C 4 2 tau 1\r\n"
+             "m jat F#4 1 remark\r\n",
+             "o 100\nu piano\nm Hb2 1\nd\nD\nt\nT\n+\n-\nv\nm\n",  // LF alone throughout reads as CR LF
+             "o 100\r\n  u PIANO\r\n\r\nm\tC 4 1\r\n\x1A" "whatever follows X\r\n", // case, blanks, tab, Ctrl-Z
+             "o 100\r\nu bell R\r\nu lead L\r\nu piano LR\r\nu lead L remark\r\nu fourteen\r\n"
+             "m C 4 1 Db5 1 E 4 1 G 7 1 A 0 1\r\n",
+             "o 100\r\nu piano\r\nm C 4 2 a remark\r\nm C 4 2 Ab\r\n",
+         })
+        expect_findings(check(song), {}, song);
+}
+
+TEST_F(Check, EachKindOfFinding) {
+    struct Case { const char* song; std::vector<Expect> want; };
+    const Case cases[] = {
+        // Letters that name no command: one finding a line, the player still performs the o after the x.
+        {"x o 250\r\nM C 4 2\r\n\xC3\xA4\r\n", {{1, "unknown command letter \"x\""}, {2, "case-sensitive: \"m\"?"},
+                                                 {3, "unknown command letter"}}},
+        {"\xEF\xBB\xBFo 100\r\n", {{1, "note: the song starts with a UTF-8 byte order mark"}}},
+        // Rows before the first tempo: told once.
+        {"u piano\r\nm C 4 1\r\nm C 4 1\r\no 100\r\nm C 4 1\r\n", {{2, "the row \"m C 4 1\" comes before any tempo"}}},
+        {"o 1\nu piano\n\nm c 4 1\n", {{4, "\"c 4\" of channel 1 gives no pitch"}}}, // lines ended by LF alone
+        // Tokens that give no pitch.
+        {"o 1\r\nu piano\r\nm C# 4 2\r\nm c 4 2\r\nm  C 4 2\r\nm CB4 2\r\nm Jat 2\r\nm C4 2\r\nm I 4 2\r\nm C 9 2\r\n",
+         {{3, "\"C# \" of channel 1 has no octave digit"}, {4, "capitals, as \"C 4\""},
+          {5, "\" C \" of channel 1 gives no pitch: it starts with a blank"}, {6, "\"B\" is no accidental"},
+          {7, "written in lower case"}, {8, "accidental is missing: a natural is a blank, as \"C 4\""},
+          {9, "\"I\" is no note letter"}, {10, "plays in octave 1"}}},
+        // A misread token puts the rest of its row out of step: one finding for the row.
+        {"o 1\r\nu piano\r\nc\r\nc\r\nm C# 4 2 E 4 2 G 4 2\r\n",
+         {{5, "as \"C#4\"; after it, 2 more tokens of the row"}}},
+        // More parts than channels: the rest is a remark.
+        {"o 1\r\nu piano\r\nm C 4 2 E 4 2\r\nm jat jat\r\nm tau 1 Bb3 4 jat\r\n",
+         {{3, "2 parts for 1 channel"}, {4, "2 parts for 1 channel"}, {5, "3 parts for 1 channel"}}},
+        {"o 1\r\nm C 4 2\r\n", {{2, "1 part for 0 channels"}}},
+        // Durations that are no number stop the player; the check goes on with the next line.
+        {"o 1\r\nu piano\r\nm C 4 x\r\nm C 4 $\r\nm C 4 2\r\n",
+         {{3, "duration of channel 1, \"x\", is not a number: the player stops with run-time error 106"},
+          {4, "\"$\", is not a number"}}},
+        {"o 1\r\nu piano\r\nm C 4\r\nm C 4 2\r\n",
+         {{3, "duration of channel 1 is missing on this line: the player takes \"m\" from line 4 and stops with "
+              "run-time error 106"}}},
+        {"o 1\r\nu piano\r\nm C 4", {{3, "at the end of the song the player reads it as 0"}}},
+        // Numbers of other commands.
+        {"o\r\nm\r\np x\r\na 1\r\nm\r\n", {{1, "\"o\" is missing on this line: the player takes \"m\" from line 2"},
+                                            {3, "\"p\", \"x\", is not a number"}, {4, "second number of \"a\""}}},
+        {"o\r\n250\r\nm\r\n", {{1, "takes \"250\" from line 2"}}}, // plays, but surely not as meant
+        // Rows with fewer parts than channels.
+        {"o 1\r\nu piano\r\nc\r\nm C 4 2\r\nm C 4 2 E 4 2\r\n",
+         {{4, "the row \"m C 4 2\" has parts for 1 of the 2 channels"},
+          {4, "takes \"C\" from line 5 as a duration and stops"}}},
+        {"o 1\r\nu piano\r\nc\r\nm C 4 2 E\r\nm jat jat\r\n",
+         {{4, "\"E\" of channel 2 is cut short"}, {4, "takes \"m\" from line 5"}}},
+        // Instruments: looked up as the player does, failures with the player's error.
+        {"u nosuch\r\nu short\r\nu pianoforte\r\nu nodir/x\r\nu  piano\r\nu\r\npiano\r\n",
+         {{1, "\"nosuch.sbi\" is not found in the current folder or beside the song: the player stops with "
+              "run-time error 2"},
+          {2, "\"short.sbi\" is shorter than 14 bytes: the player stops with run-time error 100"},
+          {3, "\"pianofor.sbi\" is not found in the current folder or beside the song (the name is cut to 8"},
+          {4, "\"nodir/x.sbi\" is in a folder that does not exist: the player stops with run-time error 3"},
+          {5, "\".sbi\" is not found in the current folder or beside the song (one blank stands between"},
+          {6, "\"u\" has no instrument name on its line"}}},
+        // The channel set's limits: the player leaves such lines out.
+        {"u piano\r\nc\r\nc\r\nc\r\nc\r\nc\r\nc\r\nc\r\nc\r\nu piano\r\nc\r\n"
+         "v\r\nv\r\nv\r\nv\r\nv\r\nv\r\nv\r\nv\r\nv\r\nv\r\nc\r\n",
+         {{10, "\"u\" with all nine channels in use"}, {11, "\"c\" with all nine channels in use"},
+          {21, "\"v\" with no channel in use"}, {22, "\"c\" with no channel to copy"}}},
+        // Capital L and R that choose sides unmeant: notes.
+        {"u ORGAN\r\nu Lead R\r\nu piano Remark\r\nu bell r\r\n",
+         {{1, "note: the capital L or R in \"ORGAN\" sends this instrument to the right output only instead of both "
+              "outputs (the file is found whatever the case of its name)"},
+          {2, "note: the capital L or R in \"Lead\" sends this instrument to both outputs instead of the right output "
+              "only"},
+          {3, "note: the capital L or R in \"Remark\" sends this instrument to the right output only"}}},
+        // A lone LF among CR line ends joins two lines.
+        {"o 1\r\nu piano\r\nm C 4 1\nm D 4 1\r\nm E 4 1\r\n",
+         {{3, "ends with LF alone while the song's lines end with CR: the player reads on into line 4, \"m D 4 1\""}}},
+    };
+    for (const Case& c : cases) expect_findings(check(c.song), c.want, c.song);
+}
+
+TEST_F(Check, AnySongIsReadToItsEnd) {
+    // Songs of random pieces: the check never fails itself, and tells its findings in line order.
+    const std::vector<std::string> pieces = {"m", "u", "c", "v", "o", "a", "p", "n", "r", "x", " ", "  ", "\t", "\r",
+                                             "\n", "\r\n", "\x1A", "C 4", "C#", "jat", "tau", "2", "$", "-", "piano",
+                                             "L", "R", "\xC3\xA4", "\xEF\xBB\xBF"};
+    std::mt19937 rng(99);
+    for (int n = 0; n < 3000; ++n) {
+        std::string song;
+        for (int i = 0, len = static_cast<int>(rng() % 30); i < len; ++i) song += pieces[rng() % pieces.size()];
+        std::vector<duriz::Finding> got;
+        ASSERT_NO_THROW(got = duriz::check_song_bytes({song.begin(), song.end()}, {dir.string()}))
+            << testing::PrintToString(song);
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_GE(got[i].line, 1);
+            if (i) ASSERT_LE(got[i - 1].line, got[i].line) << testing::PrintToString(song);
+        }
+    }
+}
+
+TEST_F(Check, TheDemoPasses) {
+    std::string song = std::string(FIXTURES_DIR) + "/../../songs/demo";
+    std::ifstream in(song + ".kpl", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    std::vector<std::string> got;
+    for (const duriz::Finding& f : duriz::check_song_bytes({text.begin(), text.end()}, {fs::path(song).parent_path()}))
+        got.push_back(std::to_string(f.line) + ": " + f.text);
+    expect_findings(got, {}, "demo");
+    std::string out;
+    EXPECT_EQ(run_name(song, out), 0);
+    EXPECT_EQ(out, "no problems found\n");
+}
+
+TEST_F(Check, ReportAndExitCode) {
+    std::string out;
+    EXPECT_EQ(run("o 1\r\nu piano\r\nm C 4 x\r\nm c 4 1\r\n", out), 1);
+    std::string name = (dir / "s.kpl").string();
+    EXPECT_EQ(out, name + " line 3: the duration of channel 1, \"x\", is not a number: the player stops with "
+                          "run-time error 106\n" +
+                       name + " line 4: the note token \"c 4\" of channel 1 gives no pitch: note letters are "
+                              "capitals, as \"C 4\"\n"
+                              "2 problems, 0 notes\n");
+
+    EXPECT_EQ(run("o 1\r\nu ORGAN\r\n", out), 0) << "notes alone";
+    EXPECT_EQ(out.substr(out.find('\n') + 1), "no problems, 1 note\n");
+    EXPECT_NE(out.find(name + " line 2: note: the capital"), std::string::npos) << out;
+
+    EXPECT_EQ(run("", out), 0);
+    EXPECT_EQ(out, "no problems found\n");
+
+    // A song the player cannot open: its run-time error line and number.
+    EXPECT_EQ(run_name((dir / "nosuch").string(), out), 2);
+    EXPECT_EQ(out.rfind("Runtime error 2 at ", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
+    EXPECT_EQ(run_name((dir / "nodir/s").string(), out), 3);
+}
+
+} // namespace
