@@ -5,10 +5,10 @@ source "$(dirname "$0")/player_lib.sh"
 songs=$SRC/songs
 export XDG_STATE_HOME=$WORK/state
 
-# level FILE [TRIM...]: "peak rms" in dB, and a nonzero status when sox warns of clipping.
+# level FILE [EFFECT...]: "peak rms" in dB, and a nonzero status when sox warns of clipping.
 level() {
-    local st
-    local file=$1; shift
+    local st file=$1
+    shift
     st=$(sox "$file" -n "$@" stats 2>&1)
     ! grep -qi clip <<<"$st" || return 1
     awk '/^Pk lev dB/{p=$4} /^RMS lev dB/{r=$4} END{print p, r}' <<<"$st"
@@ -20,10 +20,9 @@ has_check=0
 for song in "$songs"/*.kpl; do
     name=$(basename "$song" .kpl)
     [ "$(tail -c 2 "$song" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$name: the last line does not end in CR LF"
-    ! tr -d '\r' <"$song" | grep -q $'\r' || fail "$name: a CR inside a line"
     [ "$(grep -c $'[^\r]$' "$song")" = 0 ] || fail "$name: lines without CR"
     if [ $has_check = 1 ]; then
-        "$BIN/duriz" --check "$song" >"$WORK/check" 2>&1 || fail "$name: --check says $(cat "$WORK/check")"
+        "$BIN/duriz" --check "$songs/$name" >"$WORK/check" 2>&1 || fail "$name: --check says $(cat "$WORK/check")"
     fi
     RC=0
     "$BIN/duriz" --volume 248 --out "$WORK/$name.wav" "$songs/$name" >"$WORK/stdout" 2>"$WORK/stderr" || RC=$?
