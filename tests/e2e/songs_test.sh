@@ -14,16 +14,12 @@ level() {
     awk '/^Pk lev dB/{p=$4} /^RMS lev dB/{r=$4} END{print p, r}' <<<"$st"
 }
 
-has_check=0
-"$BIN/duriz" --help | grep -q -- '--check' && has_check=1
-
 for song in "$songs"/*.kpl; do
     name=$(basename "$song" .kpl)
     [ "$(tail -c 2 "$song" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$name: the last line does not end in CR LF"
     [ "$(grep -c $'[^\r]$' "$song")" = 0 ] || fail "$name: lines without CR"
-    if [ $has_check = 1 ]; then
-        "$BIN/duriz" --check "$songs/$name" >"$WORK/check" 2>&1 || fail "$name: --check says $(cat "$WORK/check")"
-    fi
+    "$BIN/duriz" --check "$songs/$name" >"$WORK/check" 2>&1 || fail "$name: --check says $(cat "$WORK/check")"
+    grep -qx 'no problems found' "$WORK/check" || fail "$name: --check says $(cat "$WORK/check")"
     RC=0
     "$BIN/duriz" --volume 248 --out "$WORK/$name.wav" "$songs/$name" >"$WORK/stdout" 2>"$WORK/stderr" || RC=$?
     [ $RC = 0 ] || fail "$name: exit $RC: $(cat "$WORK/stdout")"
