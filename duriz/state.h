@@ -60,6 +60,10 @@ struct Duriz {
     // Timing.
     int32_t delayfactor = 0;
 
+    // Song lines passed over for want of a channel or of room: the first one, and how many more.
+    std::string ignored_first;
+    int64_t ignored_more = 0;
+
     // Where instruments are looked for when the current directory has none (the song's own directory).
     std::vector<std::string> instrument_dirs;
 };

@@ -142,10 +142,20 @@ TEST(TimedKeys, ParsesNamesCharactersAndTimes) {
     EXPECT_EQ(keys[3].key, (pc::Key{0x01, 0x1B}));
     EXPECT_EQ(keys[3].ms, 1500);
 
-    for (const char* bad : {"Esc", "Nope@10", "a@x", "a@-1"}) {
+    // Times are finite plain numbers within a day; the error names the entry.
+    for (const char* bad : {"Esc", "Nope@10", "a@x", "a@-1", "Esc@inf", "Esc@nan", "Esc@1e400", "Esc@1e3",
+                            "Esc@0x10", "Esc@ 5", "Esc@86400000.5", "+@0,Esc@INFINITY"}) {
         std::vector<pc::TimedKey> k;
+        error.clear();
         EXPECT_FALSE(pc::parse_timed_keys(bad, k, error)) << bad;
+        std::string entry = bad;
+        entry = entry.substr(entry.rfind(',') == std::string::npos ? 0 : entry.rfind(',') + 1);
+        EXPECT_NE(error.find(entry), std::string::npos) << error;
     }
+    std::vector<pc::TimedKey> k;
+    ASSERT_TRUE(pc::parse_timed_keys("a@86400000,b@.5,c@2.", k, error)) << error;
+    EXPECT_EQ(k[0].ms, 0.5);
+    EXPECT_EQ(k[2].ms, 86400000);
 }
 
 TEST(Keys, NamedKeysGiveTheirBiosPairs) {
