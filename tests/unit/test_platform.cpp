@@ -3,6 +3,8 @@
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,7 +99,8 @@ TEST(Machine, RendersLazilyUpToTheClockThroughTheMixer) {
 }
 
 TEST(Trace, LinesInTheHouseFormat) {
-    auto path = std::filesystem::temp_directory_path() / "fmkit_trace_test.txt";
+    const auto tmp = make_temp_dir("trace_test");
+    auto path = tmp / "trace.txt";
     {
         pc::Machine m;
         ASSERT_TRUE(m.trace.open(path.string()));
@@ -108,12 +111,12 @@ TEST(Trace, LinesInTheHouseFormat) {
     std::ifstream f(path);
     std::string all((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(all, "out 0388 bd\nin 0388 00\ndelay -3\n");
+    std::filesystem::remove_all(tmp);
 }
 
 TEST(Files, LookupAsDosWouldFindIt) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "fmkit_files_test";
-    fs::remove_all(dir);
+    fs::path dir = make_temp_dir("files_test");
     fs::create_directories(dir / "songs");
     std::ofstream(dir / "songs" / "PIANO.SBI") << "x";
 
