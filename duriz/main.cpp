@@ -112,6 +112,31 @@ std::string song_path(const std::string& nimi) {
     return f.path();
 }
 
+// The instrument files the song's "u" lines name, found as the loads will find them. A line that
+// starts with "u" is taken as the player takes it: a separator, the name's first 8 characters, cut at
+// a blank, with ".sbi". Lines end at CR or LF here: an odd song may name one more or one less.
+std::vector<std::string> song_instruments(const std::string& song, const std::vector<std::string>& dirs) {
+    std::vector<std::string> found;
+    std::FILE* f = song.empty() ? nullptr : std::fopen(song.c_str(), "rb");
+    if (!f) return found;
+    std::string line;
+    auto take = [&] {
+        if (line.size() > 2 && line[0] == 'u') {
+            std::string name = line.substr(2, 8);
+            name = name.substr(0, name.find(' '));
+            if (pc::Found i = pc::find_file(name + ".sbi", dirs); i.error == 0) found.push_back(i.path);
+        }
+        line.clear();
+    };
+    for (int c; (c = std::fgetc(f)) != EOF && c != 26;) {
+        if (c == '\r' || c == '\n') take();
+        else if (line.size() < 16) line.push_back(static_cast<char>(c));
+    }
+    take();
+    std::fclose(f);
+    return found;
+}
+
 int run(int argc, char** argv);
 
 } // namespace
@@ -162,9 +187,11 @@ int run(int argc, char** argv) {
     const std::vector<std::string> font_dirs = {dir + "/../data", dir + "/../share/duriz"};
     {
         pc::Found font = pc::find_file("9x16.fon", font_dirs);
-        if (!outputs_spare_inputs({{"--out", o.out}, {"--trace", o.trace}, {"--png", o.png}},
-                                  {song_path(argument + ".kpl"), font.error ? "" : font.path}))
-            return 1;
+        std::string song = song_path(argument + ".kpl");
+        std::vector<std::string> inputs = song_instruments(song, {song_dir(argument)});
+        inputs.push_back(song);
+        if (font.error == 0) inputs.push_back(font.path);
+        if (!outputs_spare_inputs({{"--out", o.out}, {"--trace", o.trace}, {"--png", o.png}}, inputs)) return 1;
     }
     pc::EmulatorKind kind{};
     pc::parse_emulator(o.emulator, kind);

@@ -48,20 +48,21 @@ grep -q "/dev/full" stderr || fail "png: $(cat stderr)"
 run 2 "missing instrument and a full trace" --out out.wav --trace /dev/full missing_instrument
 grep -qP '^Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\.\r$' stdout || fail "error line: $(cat -A stdout)"
 
-# An output that names the song, the font or another output: refused before anything is written.
+# An output that names the song, the font, an instrument or another output: refused before anything is written.
 cp road.kpl mine.kpl
 sum=$(md5sum <mine.kpl)
 ln -s mine.kpl link.wav
 cp "$BIN/../data/9x16.fon" . # the font is looked for in the current directory first
-fsum=$(md5sum <9x16.fon)
+fsum=$(md5sum <9x16.fon) isum=$(md5sum <sine.sbi)
 for args in "--trace mine.kpl" "--out ./Mine.kpl.wav --trace ./mine.kpl" "--out link.wav" "--png mine.kpl" \
-            "--trace 9x16.fon" "--out x.wav --png x.wav" "--trace t.txt --png ./t.txt"; do
+            "--trace 9x16.fon" "--trace ./sine.sbi" "--out x.wav --png x.wav" "--trace t.txt --png ./t.txt"; do
     rm -f x.wav t.txt
     # shellcheck disable=SC2086
     run 1 "$args" $args mine
     grep -q "nothing was written" stderr || fail "$args: $(cat stderr)"
     [ "$(md5sum <mine.kpl)" = "$sum" ] || fail "$args: the song was changed"
     [ "$(md5sum <9x16.fon)" = "$fsum" ] || fail "$args: the font was changed"
+    [ "$(md5sum <sine.sbi)" = "$isum" ] || fail "$args: the instrument was changed"
     [ ! -e x.wav ] && [ ! -e t.txt ] && [ ! -e Mine.kpl.wav ] || fail "$args: an output was made"
 done
 # Outputs into one device harm nothing.
