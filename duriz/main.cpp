@@ -15,9 +15,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <new>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
