@@ -23,6 +23,8 @@ bool read_glyph_source(const std::string& path, GlyphSource& out, std::string& e
         std::string key;
         words >> key;
         if (key == "width" || key == "height") {
+            // The glyph table is laid out by the size: it cannot change once a glyph is in it.
+            if (!out.pixels.empty()) return fail(key + " must come before the first glyph");
             int v = -1;
             words >> v;
             (key == "width" ? out.width : out.height) = v;

@@ -1,6 +1,5 @@
 #include "duriz/captures.h"
 
-#include "duriz/song_file.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 
@@ -20,7 +19,6 @@ std::u32string title_text(const std::string& bytes) {
 
 Captures::~Captures() {
     if (listening_) d_->pc.opl().remove_listener(this);
-    if (in_front_) d_->pc.set_host(host_);
 }
 
 std::string Captures::start(const pc::CaptureNames& names, Duriz& d, const std::string& argument,
@@ -34,11 +32,6 @@ std::string Captures::start(const pc::CaptureNames& names, Duriz& d, const std::
         midi_ = std::make_unique<fm::MidiCapture>(d.pc.clock.rate);
         d.pc.opl().add_listener(this);
         listening_ = true;
-    }
-    if (set_.wants_midi() || set_.wants_track_name()) {
-        host_ = d.pc.host();
-        d.pc.set_host(this);
-        in_front_ = true;
     }
     return {};
 }
@@ -60,43 +53,12 @@ void Captures::register_written(uint16_t reg, uint8_t value, uint64_t sample) {
     midi_->register_written(reg, value, sample);
 }
 
-// The pass counter moves once a pass, after the command: when it has moved since the last look, the
-// pass that began at pass_at_ is over and komento still holds the character it performed.
-void Captures::look_at_last_pass() {
-    if (seen_pass_ && d_->laskuri == pass_) return;
-    if (seen_pass_ && !have_title_ && d_->komento == 'n') {
-        SongFile again; // the title, read again as the player read it: the rest of the line after the "n"
-        again.data = d_->kipale.data;
-        again.pos = pass_at_ + 1;
-        title_ = read_string(again, 255);
-        have_title_ = true;
-    }
-    seen_pass_ = true;
-    pass_ = d_->laskuri;
-    pass_at_ = d_->kipale.pos;
-}
-
-void Captures::poll(pc::Machine& m) {
-    look_at_last_pass();
-    if (host_) host_->poll(m);
-}
-
-void Captures::time_passed(pc::Machine& m) {
-    if (host_) host_->time_passed(m);
-}
-
-void Captures::audio(const int16_t* lr, size_t frames) {
-    if (host_) host_->audio(lr, frames);
-}
-
 bool Captures::finish() {
     if (!d_) return true;
     pc::Machine& m = d_->pc;
-    look_at_last_pass();
     if (listening_) m.opl().remove_listener(this);
-    if (in_front_) m.set_host(host_);
-    listening_ = in_front_ = false;
-    std::u32string title = title_text(title_);
+    listening_ = false;
+    std::u32string title = title_text(d_->first_title.value_or(""));
     std::vector<uint8_t> midi;
     if (midi_) midi = midi_->finish(m.clock.samples, fm::midi_text(title));
     bool ok = true;

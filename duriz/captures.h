@@ -12,7 +12,7 @@
 
 namespace duriz {
 
-class Captures : public pc::RegisterListener, public pc::Host {
+class Captures : public pc::RegisterListener {
 public:
     Captures() = default;
     ~Captures() override;
@@ -26,24 +26,13 @@ public:
     bool finish();
 
     void register_written(uint16_t reg, uint8_t value, uint64_t sample) override;
-    // Passes the host's work through, and sees at each pass of the command loop what the last one read.
-    void poll(pc::Machine& m) override;
-    void time_passed(pc::Machine& m) override;
-    void audio(const int16_t* lr, size_t frames) override;
 
 private:
-    void look_at_last_pass();
     Duriz* d_ = nullptr;
-    pc::Host* host_ = nullptr; // the run's own host, which this one stands in front of
     pc::CaptureSet set_;
     std::unique_ptr<fm::MidiCapture> midi_;
     std::array<std::string, 10> names_; // each channel's instrument, 1..9
-    bool listening_ = false, in_front_ = false;
-    bool seen_pass_ = false;
-    int16_t pass_ = 0;   // the pass counter at the last look
-    size_t pass_at_ = 0; // where in the song that pass began
-    bool have_title_ = false;
-    std::string title_;  // the song's bytes, as the player read them
+    bool listening_ = false;
 };
 
 // A title's bytes as characters: UTF-8 when they are that, else the PC's code page 437; blanks at

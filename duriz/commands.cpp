@@ -13,15 +13,24 @@ namespace {
 int16_t wrap16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
 // The channel set holds 0..9 channels: a command that would leave that range changes nothing.
+// The first such line is remembered for the note after the run, the others only counted.
 bool channel_room(Duriz& d, bool adding, char letter) {
     if (adding ? d.kanavamaara < 9 : d.kanavamaara > 0) return true;
-    std::fprintf(stderr, "duriz: line %d ignored: \"%c\" with %s\n", line_number(d.kipale), letter,
-                 adding ? "all nine channels in use" : "no channel in use");
+    if (d.ignored_first.empty()) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "line %lld: \"%c\" with %s ignored", static_cast<long long>(line_number(d.kipale)),
+                      letter, adding ? "all nine channels in use" : "no channel");
+        d.ignored_first = buf;
+    } else {
+        ++d.ignored_more;
+    }
     return false;
 }
 
 void title(Duriz& d) {
-    d.huomautus = title_to_cp437(read_string(d.kipale, 255));
+    std::string text = read_string(d.kipale, 255);
+    if (!d.first_title) d.first_title = text;
+    d.huomautus = title_to_cp437(text);
     skip_line(d.kipale);
     int16_t len = static_cast<int16_t>(d.huomautus.size());
     hightextXY(d.graf, wrap16(160 - 5 * len), 5, d.huomautus, 2, 18, 26);
@@ -54,6 +63,14 @@ void scale_tempo(Duriz& d, int mul, int div) {
 }
 
 } // namespace
+
+std::string ignored_lines_note(const Duriz& d) {
+    if (d.ignored_first.empty()) return "";
+    std::string note = d.nimi + " " + d.ignored_first;
+    if (d.ignored_more > 0)
+        note += " (and " + std::to_string(d.ignored_more) + " more ignored line" + (d.ignored_more > 1 ? "s" : "") + ")";
+    return note;
+}
 
 void perform(Duriz& d, char komento) {
     switch (komento) {

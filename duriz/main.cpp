@@ -1,20 +1,25 @@
 // duriz: plays a song file of FM notes on the stand-in PC, live or into a sound file.
 #include "duriz/captures.h"
+#include "duriz/commands.h"
 #include "duriz/mixer_state.h"
 #include "duriz/player.h"
 #include "duriz/song_check.h"
+#include "platform/files.h"
 #include "platform/hosts/audio_file.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/hosts/live_host.h"
+#include "platform/hosts/output_guard.h"
 #include "platform/hosts/png_file.h"
 #include "platform/hosts/timed_keys.h"
 #include "platform/runtime_error.h"
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,9 +78,80 @@ int probe_audio(const Options& o) {
     return 0;
 }
 
+struct Output {
+    const char* option;
+    const std::string& path;
+};
+
+// Every output is checked against the files the run reads before any of them is opened, so an
+// output that names an input cannot destroy it. False (and said why) when one does.
+bool outputs_spare_inputs(const std::vector<Output>& outputs, const std::vector<std::string>& inputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].path.empty()) continue;
+        for (const std::string& in : inputs) {
+            if (in.empty() || !pc::same_file(outputs[i].path, in)) continue;
+            std::fprintf(stderr, "duriz: %s %s would overwrite %s, which the run reads: nothing was written\n",
+                         outputs[i].option, outputs[i].path.c_str(), in.c_str());
+            return false;
+        }
+        // Two outputs into one device (/dev/null, a terminal) harm nothing; into one file they would.
+        std::error_code ec;
+        auto kind = std::filesystem::status(outputs[i].path, ec).type();
+        if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) continue;
+        for (size_t j = 0; j < i; ++j) {
+            if (outputs[j].path.empty() || !pc::same_file(outputs[i].path, outputs[j].path)) continue;
+            std::fprintf(stderr, "duriz: %s and %s name the same file %s: nothing was written\n", outputs[j].option,
+                         outputs[i].option, outputs[i].path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The song as the start-up will open it. A song that cannot be opened is not refused here: the
+// start-up meets the same failure in its place and ends with its run-time error.
+std::string song_path(const std::string& nimi) {
+    pc::DosFile f;
+    if (f.open_read(nimi) != 0) return "";
+    return f.path();
+}
+
+// The instrument files the song's "u" lines name, found as the loads will find them. A line that
+// starts with "u" is taken as the player takes it: a separator, the name's first 8 characters, cut at
+// a blank, with ".sbi". Lines end at CR or LF here: an odd song may name one more or one less.
+std::vector<std::string> song_instruments(const std::string& song, const std::vector<std::string>& dirs) {
+    std::vector<std::string> found;
+    std::FILE* f = song.empty() ? nullptr : std::fopen(song.c_str(), "rb");
+    if (!f) return found;
+    std::string line;
+    auto take = [&] {
+        if (line.size() > 2 && line[0] == 'u') {
+            std::string name = line.substr(2, 8);
+            name = name.substr(0, name.find(' '));
+            if (pc::Found i = pc::find_file(name + ".sbi", dirs); i.error == 0) found.push_back(i.path);
+        }
+        line.clear();
+    };
+    for (int c; (c = std::fgetc(f)) != EOF && c != 26;) {
+        if (c == '\r' || c == '\n') take();
+        else if (line.size() < 16) line.push_back(static_cast<char>(c));
+    }
+    take();
+    std::fclose(f);
+    return found;
+}
+
+int run(int argc, char** argv);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    return pc::run_program("duriz", [&] { return run(argc, argv); });
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     Options o;
     CLI::App app{"Plays a song file (SONG.kpl) on an FM synthesis chip and shows its notes on two staves.\n"
                  "Keys while it plays: Esc stops, + and - change the card's master volume.",
@@ -85,7 +161,8 @@ int main(int argc, char** argv) {
     app.add_option("-o,--out", o.out, "Render offline into FILE (.wav, .flac, .ogg), as fast as it goes")
         ->type_name("FILE");
     app.add_option("--png", o.png, "Write the 320x200 screen as it stands when the song ends")->type_name("FILE");
-    app.add_option("--keys", o.keys, "Keys typed at machine times (with --out), e.g. +@0,Esc@1500")
+    app.add_option("--keys", o.keys, "Keys typed at machine times (with --out), e.g. +@0,Esc@1500; MS is a "
+                                     "number of 0 to 86400000 (one day)")
         ->type_name("KEY@MS,...");
     app.add_option("--trace", o.trace, "Write every port access and delay into FILE")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
@@ -117,8 +194,20 @@ int main(int argc, char** argv) {
 
     if (o.check) return duriz::check_song(first_word({*o.check}));
     if (o.probe_audio) return probe_audio(o);
+    // A file-size limit makes a write fail, to be reported, rather than end the program unfinished.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::string argument = first_word(o.args);
+    std::string dir = program_dir();
+    const std::vector<std::string> font_dirs = {dir + "/../data", dir + "/../share/duriz"};
+    {
+        pc::Found font = pc::find_file("9x16.fon", font_dirs);
+        std::string song = song_path(argument + ".kpl");
+        std::vector<std::string> inputs = song_instruments(song, {song_dir(argument)});
+        inputs.push_back(song);
+        if (font.error == 0) inputs.push_back(font.path);
+        if (!outputs_spare_inputs({{"--out", o.out}, {"--trace", o.trace}, {"--png", o.png}}, inputs)) return 1;
+    }
     pc::EmulatorKind kind{};
     pc::parse_emulator(o.emulator, kind);
     pc::Machine machine({o.rate, kind});
@@ -162,8 +251,7 @@ int main(int argc, char** argv) {
     machine.mixer().preset(0x31, static_cast<uint8_t>(volume));
 
     auto d = std::make_unique<duriz::Duriz>(machine);
-    std::string dir = program_dir();
-    d->graf.font_dirs = {dir + "/../data", dir + "/../share/duriz"};
+    d->graf.font_dirs = font_dirs;
     if (std::string sd = song_dir(argument); !sd.empty()) d->instrument_dirs = {sd};
     duriz::Captures captures;
     if (std::string e = captures.start(o.captures, *d, argument, {{"--out", o.out}, {"--trace", o.trace}, {"--png", o.png}});
@@ -179,23 +267,35 @@ int main(int argc, char** argv) {
     } catch (const pc::RuntimeError& e) {
         code = e.code;
         error_line = pc::runtime_error_line(e);
+    } catch (const std::bad_alloc&) {
+        code = pc::dos::kOutOfMemory;
+        error_line = pc::runtime_error_line(pc::runtime_error_at(code));
     }
+    if (std::string note = duriz::ignored_lines_note(*d); !note.empty())
+        std::fprintf(stderr, "duriz: %s\n", note.c_str());
 
+    // Each output is finished as far as it got; one that could not be written whole fails a good run.
+    std::vector<std::string> failed;
     machine.sync();
     if (live) live_host->finish(machine);
     else headless.finish(machine);
-    machine.trace.close();
+    if (!live && !headless.audio_failure().empty()) failed.push_back(headless.audio_failure());
+    if (!machine.trace.close()) failed.push_back(machine.trace.failure());
     if (!o.png.empty()) {
-        if (std::string e = pc::write_screen_png(o.png, machine.screen); !e.empty()) {
-            std::fprintf(stderr, "duriz: %s\n", e.c_str());
-            if (code == 0) code = 1;
-        }
+        if (std::string e = pc::write_screen_png(o.png, machine.screen); !e.empty()) failed.push_back(e);
+    }
+    for (const std::string& f : failed) std::fprintf(stderr, "duriz: %s\n", f.c_str());
+    if (!failed.empty() && code == 0) code = 1;
+    if (live) {
+        if (std::string e = duriz::save_mixer_volume(duriz::mixer_state_path(), machine.mixer().reg(0x30)); !e.empty())
+            std::fprintf(stderr, "duriz: warning: the card's volume is not kept for the next run: %s\n", e.c_str());
     }
     if (!captures.finish() && code == 0) code = 1;
-    if (live) duriz::save_mixer_volume(duriz::mixer_state_path(), machine.mixer().reg(0x30));
     if (!error_line.empty()) {
         std::fwrite(error_line.data(), 1, error_line.size(), stdout);
         std::fflush(stdout);
     }
     return code;
 }
+
+} // namespace

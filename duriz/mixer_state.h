@@ -6,11 +6,14 @@
 
 namespace duriz {
 
-// $XDG_STATE_HOME/duriz/mixer, else ~/.local/state/duriz/mixer; empty when neither can be formed.
+// $XDG_STATE_HOME/duriz/mixer, else $HOME/.local/state/duriz/mixer; only absolute bases count, and
+// empty when neither gives one (the state is then not kept).
 std::string mixer_state_path();
-// The volume the file holds (0..255), or nothing when it is missing or holds no such number.
+// The volume the file holds: a whole number 0..255 with an optional newline and nothing else.
+// Anything else, or no file, gives nothing.
 std::optional<int> load_mixer_volume(const std::string& path);
-// Writes the volume, making the directories as needed; false when it cannot.
-bool save_mixer_volume(const std::string& path, int volume);
+// Writes the volume (a new file renamed over the old one, so a reader sees either whole), making the
+// directories as needed. Empty on success, else what went wrong.
+std::string save_mixer_volume(const std::string& path, int volume);
 
 } // namespace duriz

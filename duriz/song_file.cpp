@@ -9,7 +9,41 @@ namespace {
 
 constexpr uint8_t kCR = 13, kLF = 10;
 
-bool next_is(const SongFile& s, uint8_t b) { return s.pos < s.data.size() && s.data[s.pos] == b; }
+constexpr size_t kChunk = 4096;
+
+// Refills the window from the source; false when nothing more comes.
+bool fill(SongFile& s) {
+    if (s.pos < s.window.size()) return true;
+    if (s.drained) return false;
+    uint8_t raw[kChunk];
+    size_t got = 0;
+    if (s.file.is_open()) {
+        if (int e = s.file.read(raw, kChunk, got)) pc::runtime_error(e);
+    } else {
+        got = std::min(kChunk, s.memory.size() - s.memory_pos);
+        std::copy_n(s.memory.begin() + static_cast<long>(s.memory_pos), got, raw);
+        s.memory_pos += got;
+    }
+    s.window.clear();
+    s.pos = 0;
+    for (size_t i = 0; i < got; ++i) {
+        if (s.lf_as_crlf && raw[i] == kLF) s.window.push_back(kCR);
+        s.window.push_back(raw[i]);
+    }
+    if (got == 0) s.drained = true;
+    return got > 0;
+}
+
+// The next byte, or -1 when the source is used up.
+int peek(SongFile& s) { return fill(s) ? s.window[s.pos] : -1; }
+
+uint8_t take(SongFile& s) {
+    uint8_t b = s.window[s.pos++];
+    if (b == kCR) ++s.crs_passed;
+    return b;
+}
+
+bool next_is(SongFile& s, uint8_t b) { return peek(s) == b; }
 
 // The run of an integer as text: sign, then decimal digits or "$" and hex digits.
 bool parse_integer(const std::string& run, int64_t& value) {
@@ -49,56 +83,60 @@ bool parse_integer(const std::string& run, int64_t& value) {
 } // namespace
 
 void load_song_bytes(SongFile& s, std::vector<uint8_t> bytes) {
-    if (std::find(bytes.begin(), bytes.end(), kCR) == bytes.end() &&
-        std::find(bytes.begin(), bytes.end(), kLF) != bytes.end()) {
-        std::vector<uint8_t> crlf;
-        crlf.reserve(bytes.size() * 2);
-        for (uint8_t b : bytes) {
-            if (b == kLF) crlf.push_back(kCR);
-            crlf.push_back(b);
-        }
-        bytes = std::move(crlf);
-    }
-    s.data = std::move(bytes);
+    s.lf_as_crlf = std::find(bytes.begin(), bytes.end(), kCR) == bytes.end();
+    s.memory = std::move(bytes);
+    s.memory_pos = 0;
+    s.window.clear();
     s.pos = 0;
+    s.drained = false;
+    s.crs_passed = 0;
 }
 
 void open_song(SongFile& s, const std::string& name) {
     if (int e = s.file.open_read(name)) pc::runtime_error(e);
-    std::vector<uint8_t> bytes;
-    uint8_t buf[4096];
-    for (;;) {
-        size_t got = 0;
+    // A first pass only looks for a CR: whether LF alone ends the lines is known before the first byte.
+    bool has_cr = false;
+    uint8_t buf[kChunk];
+    for (size_t got = kChunk; !has_cr && got == kChunk;) {
         if (int e = s.file.read(buf, sizeof buf, got)) pc::runtime_error(e);
-        bytes.insert(bytes.end(), buf, buf + got);
-        if (got < sizeof buf) break;
+        has_cr = std::find(buf, buf + got, kCR) != buf + got;
     }
-    load_song_bytes(s, std::move(bytes));
+    if (int e = s.file.rewind()) pc::runtime_error(e);
+    s.lf_as_crlf = !has_cr;
+    s.memory.clear();
+    s.memory_pos = 0;
+    s.window.clear();
+    s.window.reserve(2 * kChunk);
+    s.pos = 0;
+    s.drained = false;
+    s.crs_passed = 0;
 }
 
 void close_song(SongFile& s) {
     if (int e = s.file.close()) pc::runtime_error(e);
 }
 
-bool at_end(const SongFile& s) { return s.pos >= s.data.size() || s.data[s.pos] == kCtrlZ; }
+bool at_end(SongFile& s) {
+    int b = peek(s);
+    return b < 0 || b == kCtrlZ;
+}
 
 uint8_t read_char(SongFile& s) {
     if (at_end(s)) return kCtrlZ;
-    return s.data[s.pos++];
+    return take(s);
 }
 
 std::string read_string(SongFile& s, size_t n) {
     std::string out;
-    while (out.size() < n && !at_end(s) && !next_is(s, kCR)) out.push_back(static_cast<char>(s.data[s.pos++]));
+    while (out.size() < n && !at_end(s) && !next_is(s, kCR)) out.push_back(static_cast<char>(take(s)));
     return out;
 }
 
 int16_t read_integer(SongFile& s) {
-    while (!at_end(s) && s.data[s.pos] <= 32) ++s.pos;
+    while (!at_end(s) && peek(s) <= 32) take(s);
     if (at_end(s)) return 0;
     std::string run;
-    while (run.size() < 32 && s.pos < s.data.size() && s.data[s.pos] > 32)
-        run.push_back(static_cast<char>(s.data[s.pos++]));
+    while (run.size() < 32 && peek(s) > 32) run.push_back(static_cast<char>(take(s)));
     int64_t v = 0;
     if (!parse_integer(run, v)) pc::runtime_error(pc::dos::kBadNumber);
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(v))));
@@ -106,16 +144,13 @@ int16_t read_integer(SongFile& s) {
 
 void skip_line(SongFile& s) {
     while (!at_end(s)) {
-        if (s.data[s.pos++] == kCR) {
-            if (next_is(s, kLF)) ++s.pos;
+        if (take(s) == kCR) {
+            if (next_is(s, kLF)) take(s);
             return;
         }
     }
 }
 
-int line_number(const SongFile& s) {
-    size_t end = std::min(s.pos, s.data.size());
-    return 1 + static_cast<int>(std::count(s.data.begin(), s.data.begin() + static_cast<long>(end), kCR));
-}
+int64_t line_number(const SongFile& s) { return 1 + s.crs_passed; }
 
 } // namespace duriz

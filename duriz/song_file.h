@@ -12,10 +12,16 @@ namespace duriz {
 
 inline constexpr uint8_t kCtrlZ = 26;
 
+// The file is read as a stream through a small window, so a song of any length costs the same memory.
 struct SongFile {
-    pc::DosFile file;          // stays open for the whole run
-    std::vector<uint8_t> data; // its bytes, read once at the open
-    size_t pos = 0;
+    pc::DosFile file;             // stays open for the whole run
+    bool lf_as_crlf = false;      // the file holds no CR: each LF reads as CR LF
+    std::vector<uint8_t> memory;  // the bytes, when read without a file
+    size_t memory_pos = 0;
+    std::vector<uint8_t> window;  // bytes read ahead, the LF rule applied
+    size_t pos = 0;               // next byte of the window
+    bool drained = false;         // nothing more comes from the source
+    int64_t crs_passed = 0;       // CR bytes read so far, for line numbers
 };
 
 // Opens the song; a failure is a run-time error with the DOS error number. A file with no CR at all
@@ -32,11 +38,11 @@ std::string read_string(SongFile& s, size_t n);
 int16_t read_integer(SongFile& s);
 // Past the next CR and one LF right after it; stops before a Ctrl-Z and at the end.
 void skip_line(SongFile& s);
-// No byte left, or the next one is Ctrl-Z.
-bool at_end(const SongFile& s);
+// No byte left, or the next one is Ctrl-Z. Reading ahead may fail: a run-time error then.
+bool at_end(SongFile& s);
 
 // The line (from 1) the read position is on, for messages.
-int line_number(const SongFile& s);
+int64_t line_number(const SongFile& s);
 
 // The same bytes without a file, for tests and for reading other text the same way.
 void load_song_bytes(SongFile& s, std::vector<uint8_t> bytes);

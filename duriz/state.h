@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ struct Duriz {
 
     // Timing.
     int32_t delayfactor = 0;
+
+    // Song lines passed over for want of a channel or of room: the first one, and how many more.
+    std::string ignored_first;
+    int64_t ignored_more = 0;
+
+    // The song's first title as it was read (before the screen's code page), for captures.
+    std::optional<std::string> first_title;
 
     // Where instruments are looked for when the current directory has none (the song's own directory).
     std::vector<std::string> instrument_dirs;

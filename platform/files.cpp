@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pc {
 namespace {
@@ -77,10 +79,25 @@ DosFile::~DosFile() {
 int DosFile::open_read(const std::string& name, const std::vector<std::string>& fallback_dirs) {
     Found f = find_file(name, fallback_dirs);
     if (f.error) return f.error;
-    if (is_dir(f.path)) return dos::kAccessDenied;
-    f_ = std::fopen(f.path.c_str(), "rb");
-    if (!f_) return dos_error_from_errno(errno);
+    // Only a plain file is read: a directory, a pipe or a device is refused as DOS refuses what is
+    // no file. The open does not wait for a pipe's writer; the check is on what was opened.
+    int fd = ::open(f.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EISDIR ? dos::kAccessDenied : dos_error_from_errno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return dos::kAccessDenied;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    f_ = ::fdopen(fd, "rb");
+    if (!f_) {
+        int e = errno;
+        ::close(fd);
+        return dos_error_from_errno(e);
+    }
     path_ = f.path;
+    id_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return 0;
 }
 
@@ -109,6 +126,11 @@ int DosFile::peek() {
     return c;
 }
 
+int DosFile::rewind() {
+    std::clearerr(f_);
+    return std::fseek(f_, 0, SEEK_SET) == 0 ? 0 : dos_error_from_errno(errno);
+}
+
 int DosFile::write(const void* buf, size_t n) {
     size_t put = std::fwrite(buf, 1, n, f_);
     return put < n ? dos::kShortWrite : 0;
@@ -120,6 +142,7 @@ int DosFile::close() {
     if (!f_) return 0;
     int rc = std::fclose(f_);
     f_ = nullptr;
+    id_ = {};
     return rc == 0 ? 0 : dos_error_from_errno(errno);
 }
 

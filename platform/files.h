@@ -16,6 +16,13 @@ constexpr int kFileNotFound = 2, kPathNotFound = 3, kTooManyOpenFiles = 4, kAcce
 // The DOS error number for a failed call that left this errno.
 int dos_error_from_errno(int err);
 
+// Which file a name led to: the device and inode, 0 and 0 when unknown.
+struct FileId {
+    uint64_t dev = 0, ino = 0;
+    bool known() const { return dev != 0 || ino != 0; }
+    bool operator==(const FileId&) const = default;
+};
+
 struct Found {
     std::string path; // the file to open, when error is 0
     int error = 0;    // DOS error number otherwise
@@ -33,21 +40,27 @@ public:
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
 
+    // Opens a plain file for reading; a directory, pipe or device is access denied (5).
     int open_read(const std::string& name, const std::vector<std::string>& fallback_dirs = {});
     int create(const std::string& path);
     // Reads up to n bytes; got is how many came. Hitting the end is not an error.
     int read(void* buf, size_t n, size_t& got);
     // The next byte, or -1 at the end; no error at the end.
     int peek();
+    // Back to the first byte.
+    int rewind();
     int write(const void* buf, size_t n);
     bool eof();
     int close();
     bool is_open() const { return f_ != nullptr; }
     const std::string& path() const { return path_; }
+    // The file opened for reading.
+    FileId id() const { return id_; }
 
 private:
     std::FILE* f_ = nullptr;
     std::string path_;
+    FileId id_;
 };
 
 } // namespace pc

@@ -1,20 +1,54 @@
 #include "platform/runtime_error.h"
 
+#include "platform/files.h"
+#include "platform/program_exit.h"
+
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace pc {
+namespace {
 
-void runtime_error(int code, std::source_location where) {
+int report(const RuntimeError& e) {
+    std::string line = runtime_error_line(e);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    return e.code;
+}
+
+} // namespace
+
+RuntimeError runtime_error_at(int code, std::source_location where) {
     // The place names the source file and line that failed.
     uint16_t seg = 0;
     for (const char* p = where.file_name(); *p; ++p) seg = static_cast<uint16_t>(seg * 31 + *p);
-    throw RuntimeError{code, seg, static_cast<uint16_t>(where.line())};
+    return RuntimeError{code, seg, static_cast<uint16_t>(where.line())};
 }
+
+void runtime_error(int code, std::source_location where) { throw runtime_error_at(code, where); }
 
 std::string runtime_error_line(const RuntimeError& e) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "Runtime error %d at %04X:%04X.\r\n", e.code, e.segment, e.offset);
     return buf;
+}
+
+int run_program(const char* name, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const RuntimeError& e) {
+        return report(e);
+    } catch (const ProgramExit& x) {
+        return x.code;
+    } catch (const std::bad_alloc&) {
+        return report(runtime_error_at(dos::kOutOfMemory));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an unknown failure\n", name);
+    }
+    return 1;
 }
 
 } // namespace pc

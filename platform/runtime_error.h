@@ -1,6 +1,7 @@
 #pragma once
 // The run-time error exit: the program stops at once with a DOS error number.
 #include <cstdint>
+#include <functional>
 #include <source_location>
 #include <string>
 
@@ -12,10 +13,18 @@ struct RuntimeError {
     uint16_t offset;
 };
 
+// The error of the given number at the given place, without raising it.
+RuntimeError runtime_error_at(int code, std::source_location where = std::source_location::current());
+
 // Ends the program: unwinds to its entry, which reports the error and exits with code.
 [[noreturn]] void runtime_error(int code, std::source_location where = std::source_location::current());
 
 // "Runtime error N at SSSS:OOOO." followed by CR LF.
 std::string runtime_error_line(const RuntimeError& e);
+
+// Runs a program's entry so that nothing thrown leaves it: a run-time error or exhausted memory (203)
+// gives its line on standard output and its code, a program exit its code, anything else a plain
+// "NAME: what" line on standard error and exit code 1.
+int run_program(const char* name, const std::function<int()>& body);
 
 } // namespace pc

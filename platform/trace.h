@@ -19,10 +19,15 @@ public:
     void out(uint16_t port, uint8_t value);
     void in(uint16_t port, uint8_t value);
     void delay(int ms);
-    void close();
+    // Writes what is left and closes the file; false when the trace could not be written whole.
+    bool close();
+    // What went wrong with the file (a write that did not go through), or empty.
+    const std::string& failure() const { return failure_; }
 
 private:
+    void line(int printed);
     std::FILE* f_ = nullptr;
+    std::string path_, failure_;
 };
 
 } // namespace pc

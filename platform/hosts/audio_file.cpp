@@ -1,7 +1,11 @@
 #include "platform/hosts/audio_file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sndfile.h>
 #include <strings.h>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -13,6 +17,22 @@ int format_for(const std::string& path) {
     if (strcasecmp(ext.c_str(), "flac") == 0) return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     if (strcasecmp(ext.c_str(), "ogg") == 0) return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     return 0;
+}
+
+constexpr size_t kWavHeader = 44, kRf64Header = 80; // RIFF+fmt+data; RF64 adds a 36-byte ds64 chunk
+
+void le32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void le64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The sizes of an RF64 file of `frames` stereo 16-bit frames, into its ds64 chunk.
+void set_ds64(uint8_t* h, uint64_t frames) {
+    le64(h + 20, kRf64Header - 8 + frames * 4); // RIFF size
+    le64(h + 28, frames * 4);                   // data size
+    le64(h + 36, frames);                       // sample frames
 }
 
 } // namespace
@@ -30,18 +50,120 @@ std::string AudioFile::open(const std::string& path, uint32_t rate) {
     SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!sf) return std::string(sf_strerror(nullptr)) + ": " + path;
     sf_ = sf;
+    wav_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    path_ = path;
+    failure_.clear();
+    frames_ = 0;
     return "";
 }
 
-void AudioFile::write(const int16_t* lr, size_t frames) {
-    if (!sf_) return;
-    sf_writef_short(static_cast<SNDFILE*>(sf_), lr, static_cast<sf_count_t>(frames));
-    frames_ += frames;
+void AudioFile::fail(const std::string& why) {
+    if (failure_.empty()) failure_ = "cannot write the sound file " + path_ + ": " + why;
 }
 
-void AudioFile::close() {
-    if (sf_) sf_close(static_cast<SNDFILE*>(sf_));
+void AudioFile::write(const int16_t* lr, size_t frames) {
+    if (!failure_.empty()) return;
+    if (sf_ && wav_ && frames_ + frames > wav_limit_frames) {
+        size_t fit = static_cast<size_t>(wav_limit_frames - frames_);
+        write(lr, fit);
+        if (!failure_.empty() || !switch_to_rf64()) return;
+        lr += 2 * fit;
+        frames -= fit;
+    }
+    if (rf64_) {
+        if (put_raw(lr, frames)) frames_ += frames;
+        return;
+    }
+    if (!sf_) return;
+    auto* sf = static_cast<SNDFILE*>(sf_);
+    sf_count_t put = sf_writef_short(sf, lr, static_cast<sf_count_t>(frames));
+    if (put > 0) frames_ += static_cast<uint64_t>(put);
+    if (put != static_cast<sf_count_t>(frames)) fail(sf_strerror(sf));
+}
+
+bool AudioFile::put_raw(const int16_t* lr, size_t frames) {
+    uint8_t buf[4096];
+    size_t samples = 2 * frames;
+    while (samples > 0) {
+        size_t n = std::min(samples, sizeof buf / 2);
+        for (size_t i = 0; i < n; ++i) {
+            buf[2 * i] = static_cast<uint8_t>(lr[i]);
+            buf[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(lr[i]) >> 8);
+        }
+        if (std::fwrite(buf, 2, n, rf64_) != n) {
+            fail(std::strerror(errno));
+            return false;
+        }
+        lr += n;
+        samples -= n;
+    }
+    return true;
+}
+
+// The WAV file is full: it is finished as plain WAV, then its data moves 36 bytes on to make room for
+// the ds64 chunk, and the header becomes RF64's. Later frames are appended as they come.
+bool AudioFile::switch_to_rf64() {
+    sf_close(static_cast<SNDFILE*>(sf_));
     sf_ = nullptr;
+    std::FILE* f = std::fopen(path_.c_str(), "r+b");
+    if (!f) {
+        fail(std::strerror(errno));
+        return false;
+    }
+    uint8_t wav[kWavHeader];
+    bool ok = std::fread(wav, 1, kWavHeader, f) == kWavHeader && std::memcmp(wav, "RIFF", 4) == 0 &&
+              std::memcmp(wav + 12, "fmt ", 4) == 0 && wav[16] == 16 && std::memcmp(wav + 36, "data", 4) == 0;
+    if (!ok) {
+        std::fclose(f);
+        fail("the WAV file is not laid out as written");
+        return false;
+    }
+    const uint64_t data = frames_ * 4;
+    std::vector<uint8_t> chunk(1 << 20);
+    for (uint64_t end = data; end > 0 && ok;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), end));
+        end -= n;
+        ok = fseeko(f, static_cast<off_t>(kWavHeader + end), SEEK_SET) == 0 &&
+             std::fread(chunk.data(), 1, n, f) == n &&
+             fseeko(f, static_cast<off_t>(kRf64Header + end), SEEK_SET) == 0 &&
+             std::fwrite(chunk.data(), 1, n, f) == n;
+    }
+    uint8_t h[kRf64Header] = {};
+    std::memcpy(h, "RF64", 4);
+    le32(h + 4, 0xFFFFFFFF);
+    std::memcpy(h + 8, "WAVEds64", 8);
+    le32(h + 16, 28);
+    set_ds64(h, frames_);
+    std::memcpy(h + 48, wav + 12, 24); // the fmt chunk as it was
+    std::memcpy(h + 72, "data", 4);
+    le32(h + 76, 0xFFFFFFFF);
+    ok = ok && fseeko(f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, kRf64Header, f) == kRf64Header &&
+         fseeko(f, 0, SEEK_END) == 0;
+    if (!ok) {
+        fail(std::strerror(errno));
+        std::fclose(f);
+        return false;
+    }
+    rf64_ = f;
+    return true;
+}
+
+bool AudioFile::close() {
+    if (sf_) {
+        auto* sf = static_cast<SNDFILE*>(sf_);
+        // The header is written here; a failure to do so is a failed write too.
+        if (int rc = sf_close(sf); rc != 0) fail(sf_error_number(rc));
+    }
+    sf_ = nullptr;
+    if (rf64_) {
+        uint8_t sizes[kRf64Header] = {};
+        set_ds64(sizes, frames_);
+        if (std::fflush(rf64_) != 0 || fseeko(rf64_, 20, SEEK_SET) != 0 || std::fwrite(sizes + 20, 1, 24, rf64_) != 24)
+            fail(std::strerror(errno));
+        if (std::fclose(rf64_) != 0) fail(std::strerror(errno));
+        rf64_ = nullptr;
+    }
+    return failure_.empty();
 }
 
 } // namespace pc

@@ -20,6 +20,8 @@ public:
     // Renders what is left and closes the sound file.
     void finish(Machine& m);
     uint64_t frames_written() const { return audio_.frames(); }
+    // Why the sound file could not be written whole, or empty.
+    const std::string& audio_failure() const { return audio_.failure(); }
 
 private:
     AudioFile audio_;

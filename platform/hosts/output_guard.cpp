@@ -23,6 +23,7 @@ std::string resolved(const std::string& name) {
 } // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
     struct stat sa, sb;
     bool ha = ::stat(a.c_str(), &sa) == 0, hb = ::stat(b.c_str(), &sb) == 0;
     if (ha && hb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

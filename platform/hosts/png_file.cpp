@@ -6,22 +6,17 @@
 
 namespace pc {
 
-std::string write_png(const std::string& path, int width, int height, const uint8_t* indices,
-                      const Rgb* palette) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return "cannot create " + path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return "cannot write " + path;
-    }
+namespace {
+
+// libpng reports a failure by a long jump back here: this frame holds no C++ object, so the jump
+// skips no destructor. row is the caller's buffer of width * 3 bytes.
+bool write_image(png_structp png, png_infop info, std::FILE* f, int width, int height, const uint8_t* indices,
+                 const Rgb* palette, png_byte* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, f);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb& c = palette[indices[y * width + x]];
@@ -29,11 +24,25 @@ std::string write_png(const std::string& path, int width, int height, const uint
             row[3 * x + 1] = c.g;
             row[3 * x + 2] = c.b;
         }
-        png_write_row(png, row.data());
+        png_write_row(png, row);
     }
     png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+std::string write_png(const std::string& path, int width, int height, const uint8_t* indices,
+                      const Rgb* palette) {
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return "cannot create " + path;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && write_image(png, info, f, width, height, indices, palette, row.data());
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0 ? "" : "cannot write " + path;
+    if (std::fclose(f) != 0) ok = false;
+    return ok ? "" : "cannot write " + path;
 }
 
 std::string write_frame640_png(const std::string& path, const Frame640& f) {

@@ -13,7 +13,11 @@ struct TimedKey {
     Key key;
 };
 
-// Parses the list; on a bad entry returns false and says which in error.
+// The latest time a key can be given: one day of machine time, in milliseconds.
+inline constexpr double kMaxKeyMs = 86400000;
+
+// Parses the list; MS is a plain decimal number of 0..kMaxKeyMs (a fraction allowed). On a bad
+// entry returns false and names it in error.
 bool parse_timed_keys(const std::string& list, std::vector<TimedKey>& out, std::string& error);
 
 } // namespace pc

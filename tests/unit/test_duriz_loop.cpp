@@ -4,6 +4,8 @@
 #include "platform/hosts/headless_host.h"
 #include "platform/runtime_error.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Loop : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("duriz_loop_" + std::to_string(getpid()));
+    fs::path dir = make_temp_dir("duriz_loop");
     pc::Machine m;
     pc::HeadlessHost host;
     duriz::Duriz d{m};

@@ -6,6 +6,8 @@
 #include "duriz/volume.h"
 #include "platform/runtime_error.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Player : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("duriz_unit_" + std::to_string(getpid()));
+    fs::path dir = make_temp_dir("duriz_unit");
     pc::Machine m;
     duriz::Duriz d{m};
 

@@ -3,6 +3,8 @@
 #include "platform/files.h"
 #include "platform/runtime_error.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,9 +32,7 @@ struct Screen : ::testing::Test {
     void SetUp() override {
         inigraf(g, *screen);
         tayta_puskuri(g, 31);
-        dir = fs::path(::testing::TempDir()) /
-              ("screen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
+        dir = make_temp_dir("screen");
         g.font_dirs = {dir.string()};
     }
     void TearDown() override { fs::remove_all(dir); }

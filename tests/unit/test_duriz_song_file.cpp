@@ -2,7 +2,13 @@
 #include "duriz/song_file.h"
 #include "platform/runtime_error.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -78,6 +84,72 @@ TEST(SongFile, MalformedIntegersAreError106) {
     for (const char* bad : {"m", "12a", "+", "-", "$", "$G", "1-", "2147483648", "-2147483649", "$100000000"})
         EXPECT_EQ(error_of(bad), 106) << bad;
     EXPECT_EQ(error_of("$0000000001"), 0) << "leading zeros are not bits";
+}
+
+} // namespace
+
+namespace {
+
+// A song file of its own, in a folder of its own.
+struct SongOnDisk : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        dir = make_temp_dir("song_file").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string write(const std::string& bytes) {
+        std::string path = dir + "/s.kpl";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Every byte as read_char gives it, up to the end.
+    static std::string all_chars(duriz::SongFile& s) {
+        std::string out;
+        while (!duriz::at_end(s)) out.push_back(static_cast<char>(duriz::read_char(s)));
+        return out;
+    }
+};
+
+TEST_F(SongOnDisk, StreamReadsTheSameBytesAsMemoryAcrossItsWindow) {
+    // Lines that straddle the read-ahead window, a CR only far into the file, LF alone before it.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "m C 4 " + std::to_string(i) + (i % 7 ? "\r\n" : "\n");
+    std::string late_cr = std::string(9000, 'x') + "\n" + std::string(5000, 'y') + "\r" + "z\n";
+    for (const std::string& bytes : {text, late_cr, std::string(10000, '\n') + "o 5", text + "\x1A" + "after"}) {
+        duriz::SongFile disk, mem;
+        duriz::open_song(disk, write(bytes));
+        duriz::load_song_bytes(mem, {bytes.begin(), bytes.end()});
+        EXPECT_EQ(all_chars(disk), all_chars(mem));
+        EXPECT_EQ(duriz::line_number(disk), duriz::line_number(mem));
+        duriz::close_song(disk);
+    }
+}
+
+TEST_F(SongOnDisk, NoCrAnywhereReadsEachLfAsCrLf) {
+    std::string lf(20000, 'a');
+    for (size_t i = 100; i < lf.size(); i += 100) lf[i] = '\n';
+    duriz::SongFile s;
+    duriz::open_song(s, write(lf));
+    duriz::skip_line(s);
+    EXPECT_EQ(duriz::read_char(s), 'a') << "the LF after the inserted CR belongs to the line end";
+    EXPECT_EQ(duriz::line_number(s), 2);
+    EXPECT_EQ(duriz::read_string(s, 255).size(), 98u);
+    EXPECT_EQ(duriz::read_char(s), '\r');
+    EXPECT_EQ(duriz::read_char(s), '\n');
+    duriz::close_song(s);
+}
+
+TEST_F(SongOnDisk, LineNumbersCountEveryCrPassed) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "v\r\n";
+    duriz::SongFile s;
+    duriz::open_song(s, write(text));
+    for (int i = 0; i < 54321; ++i) {
+        duriz::read_char(s);
+        duriz::skip_line(s);
+    }
+    EXPECT_EQ(duriz::line_number(s), 54322);
+    duriz::close_song(s);
 }
 
 } // namespace

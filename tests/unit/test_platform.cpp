@@ -3,6 +3,8 @@
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,7 +99,8 @@ TEST(Machine, RendersLazilyUpToTheClockThroughTheMixer) {
 }
 
 TEST(Trace, LinesInTheHouseFormat) {
-    auto path = std::filesystem::temp_directory_path() / "fmkit_trace_test.txt";
+    const auto tmp = make_temp_dir("trace_test");
+    auto path = tmp / "trace.txt";
     {
         pc::Machine m;
         ASSERT_TRUE(m.trace.open(path.string()));
@@ -108,12 +111,12 @@ TEST(Trace, LinesInTheHouseFormat) {
     std::ifstream f(path);
     std::string all((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(all, "out 0388 bd\nin 0388 00\ndelay -3\n");
+    std::filesystem::remove_all(tmp);
 }
 
 TEST(Files, LookupAsDosWouldFindIt) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "fmkit_files_test";
-    fs::remove_all(dir);
+    fs::path dir = make_temp_dir("files_test");
     fs::create_directories(dir / "songs");
     std::ofstream(dir / "songs" / "PIANO.SBI") << "x";
 
@@ -142,10 +145,20 @@ TEST(TimedKeys, ParsesNamesCharactersAndTimes) {
     EXPECT_EQ(keys[3].key, (pc::Key{0x01, 0x1B}));
     EXPECT_EQ(keys[3].ms, 1500);
 
-    for (const char* bad : {"Esc", "Nope@10", "a@x", "a@-1"}) {
+    // Times are finite plain numbers within a day; the error names the entry.
+    for (const char* bad : {"Esc", "Nope@10", "a@x", "a@-1", "Esc@inf", "Esc@nan", "Esc@1e400", "Esc@1e3",
+                            "Esc@0x10", "Esc@ 5", "Esc@86400000.5", "+@0,Esc@INFINITY"}) {
         std::vector<pc::TimedKey> k;
+        error.clear();
         EXPECT_FALSE(pc::parse_timed_keys(bad, k, error)) << bad;
+        std::string entry = bad;
+        entry = entry.substr(entry.rfind(',') == std::string::npos ? 0 : entry.rfind(',') + 1);
+        EXPECT_NE(error.find(entry), std::string::npos) << error;
     }
+    std::vector<pc::TimedKey> k;
+    ASSERT_TRUE(pc::parse_timed_keys("a@86400000,b@.5,c@2.", k, error)) << error;
+    EXPECT_EQ(k[0].ms, 0.5);
+    EXPECT_EQ(k[2].ms, 86400000);
 }
 
 TEST(Keys, NamedKeysGiveTheirBiosPairs) {
