@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -56,9 +57,21 @@ bool clash(const std::string& out, const std::string& other, const char* what) {
     return true;
 }
 
-} // namespace
+// After the run: the sound file is finished, then the captures and the trace; a file that could not be
+// written whole is said on standard error and makes a good run's exit 1.
+int finish_outputs(int code, const std::string& audio_failure, pc::Machine& m, revu::Captures& captures) {
+    std::vector<std::string> failed;
+    if (!audio_failure.empty()) failed.push_back(audio_failure);
+    if (!captures.finish()) failed.emplace_back();
+    if (!m.trace.close()) failed.push_back(m.trace.failure());
+    for (const std::string& f : failed)
+        if (!f.empty()) std::fprintf(stderr, "revu: %s\n", f.c_str());
+    return failed.empty() || code != 0 ? code : 1;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
+    // A file-size limit makes a write fail, to be reported, rather than end the editor unfinished.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options o;
     CLI::App app{"Edits a two-operator FM instrument (NAME.sbi) and plays it from an on-screen piano keyboard.\n"
                  "Mouse: press a key of the keyboard to hear the voice; press in the panel to set the bar under\n"
@@ -144,10 +157,8 @@ int main(int argc, char** argv) {
             if (midi) midi->read(bytes);
         });
         host.finish(m);
-        if (!captures.finish() && code == 0) code = 1;
         m.set_host(nullptr);
-        m.trace.close();
-        return code;
+        return finish_outputs(code, host.audio_failure(), m, captures);
     }
 
     pc::LiveOptions live;
@@ -174,8 +185,12 @@ int main(int argc, char** argv) {
     if (midi) from_midi = [&](std::vector<uint8_t>& bytes) { midi->read(bytes); };
     int code = run_editor(m, [h](const std::string& t) { h->set_title(t); }, captures, from_midi);
     host->finish(m);
-    if (!captures.finish() && code == 0) code = 1;
     m.set_host(nullptr);
-    m.trace.close();
-    return code;
+    return finish_outputs(code, {}, m, captures);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return pc::run_program("revu", [&] { return run(argc, argv); });
 }

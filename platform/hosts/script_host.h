@@ -55,6 +55,8 @@ public:
     void audio(const int16_t* lr, size_t frames) override { audio_.write(lr, frames); }
     // Renders what is left and closes the sound file.
     void finish(Machine& m);
+    // Why the sound file could not be written whole, or empty.
+    const std::string& audio_failure() const { return audio_.failure(); }
     bool over() const { return next_ >= events_.size(); }
     // The MIDI bytes of the script's midi events so far, appended; the program takes them.
     void take_midi(std::vector<uint8_t>& out);
