@@ -3,6 +3,7 @@
 #include "duriz/mixer_state.h"
 #include "duriz/player.h"
 #include "duriz/song_check.h"
+#include "duriz/song_lookup.h"
 #include "platform/hosts/audio_file.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/hosts/live_host.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     if (o.check) return duriz::check_song(first_word({*o.check}));
     if (o.probe_audio) return probe_audio(o);
 
-    std::string argument = first_word(o.args);
+    std::string argument = duriz::song_to_open(first_word(o.args), {duriz::installed_songs_folder(program_dir())});
     pc::EmulatorKind kind{};
     pc::parse_emulator(o.emulator, kind);
     pc::Machine machine({o.rate, kind});
