@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 1;
     }
 
-    if (o.check) return duriz::check_song(first_word({*o.check}));
+    if (o.check) return duriz::check_song(duriz::find_song(first_word({*o.check}), program_dir()));
     if (o.probe_audio) return probe_audio(o);
 
-    std::string argument = duriz::song_to_open(first_word(o.args), {duriz::installed_songs_folder(program_dir())});
+    std::string argument = duriz::find_song(first_word(o.args), program_dir());
     pc::EmulatorKind kind{};
     pc::parse_emulator(o.emulator, kind);
     pc::Machine machine({o.rate, kind});

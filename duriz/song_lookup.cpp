@@ -20,4 +20,8 @@ std::string installed_songs_folder(const std::string& program_dir) {
     return (std::filesystem::path(program_dir) / ".." / "share" / "duriz" / "songs").lexically_normal().string() + "/";
 }
 
+std::string find_song(const std::string& argument, const std::string& program_dir) {
+    return song_to_open(argument, {installed_songs_folder(program_dir)});
+}
+
 } // namespace duriz

@@ -15,4 +15,7 @@ std::string song_to_open(const std::string& argument, const std::vector<std::str
 // The songs folder of an installed kit, for a program in program_dir: program_dir/../share/duriz/songs/.
 std::string installed_songs_folder(const std::string& program_dir);
 
+// The song for the player in program_dir: as given, else from its installed songs folder.
+std::string find_song(const std::string& argument, const std::string& program_dir);
+
 } // namespace duriz
