@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# An installed kit: cmake --install puts every part in its place, and from another folder the
+# An installed kit: the install puts every part in its place, and from another folder the
 # installed player plays an installed song by name, the installed editor opens an installed
 # instrument by name, the man pages' examples run, and the bash completion offers songs and options.
 source "$(dirname "$0")/player_lib.sh"
 export XDG_STATE_HOME=$WORK/state
 prefix=$WORK/prefix
-cmake --install "$BIN/.." --prefix "$prefix" >"$WORK/install.log" 2>&1 || fail "install: $(cat "$WORK/install.log")"
+# What cmake --install runs, but with the list of installed files written here rather than into the build.
+build=$(cd "$BIN/.." && pwd)
+sed "s|\"$build/\${CMAKE_INSTALL_MANIFEST}\"|\"$WORK/install_manifest.txt\"|" "$build/cmake_install.cmake" \
+    >"$WORK/cmake_install.cmake"
+grep -q "$WORK/install_manifest.txt" "$WORK/cmake_install.cmake" || fail "the install script writes its list elsewhere"
+cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$WORK/cmake_install.cmake" >"$WORK/install.log" 2>&1 ||
+    fail "install: $(cat "$WORK/install.log")"
 
 for f in bin/duriz bin/revu bin/fmbank share/duriz/9x16.fon \
          share/bash-completion/completions/{duriz,revu,fmbank} \
