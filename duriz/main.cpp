@@ -4,6 +4,7 @@
 #include "duriz/mixer_state.h"
 #include "duriz/player.h"
 #include "duriz/song_check.h"
+#include "duriz/song_lookup.h"
 #include "platform/files.h"
 #include "platform/hosts/audio_file.h"
 #include "platform/hosts/headless_host.h"
@@ -192,12 +193,12 @@ int run(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 1;
     }
 
-    if (o.check) return duriz::check_song(first_word({*o.check}));
+    if (o.check) return duriz::check_song(duriz::find_song(first_word({*o.check}), program_dir()));
     if (o.probe_audio) return probe_audio(o);
     // A file-size limit makes a write fail, to be reported, rather than end the program unfinished.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    std::string argument = first_word(o.args);
+    std::string argument = duriz::find_song(first_word(o.args), program_dir());
     std::string dir = program_dir();
     const std::vector<std::string> font_dirs = {dir + "/../data", dir + "/../share/duriz"};
     {

@@ -6,6 +6,7 @@
 #include "platform/runtime_error.h"
 #include "revu/careful_save.h"
 #include "revu/hiiri.h"
+#include "revu/installed_instruments.h"
 #include "revu/recovery.h"
 
 #include <cerrno>
@@ -60,7 +61,7 @@ void lue(Revu& e) {
     State& s = e.s;
     piilotahiiri(e.m);
     pc::DosFile f;
-    while (f.open_read(nimikysely(e)) != 0) {
+    while (open_instrument(f, nimikysely(e), e.instrument_dirs) != 0) {
     }
     fm::Instrument ins;
     if (int err = fm::read_instrument(f, ins)) pc::runtime_error(err);

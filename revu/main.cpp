@@ -9,6 +9,7 @@
 #include "platform/runtime_error.h"
 #include "revu/captures.h"
 #include "revu/editor.h"
+#include "revu/installed_instruments.h"
 #include "revu/midi_keys.h"
 #include "revu/recovery.h"
 
@@ -34,6 +35,7 @@ int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& ti
                revu::MidiSource midi = {}) {
     auto e = std::make_unique<revu::Revu>(m);
     e->show_title = title;
+    e->instrument_dirs = revu::installed_instrument_dirs();
     revu::Following following(captures, *e);
     if (midi) e->midi = revu::midi_hook(std::move(midi));
     try {

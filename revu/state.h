@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace revu {
 
@@ -48,6 +49,8 @@ struct Revu {
     std::string title_shown;
     // Beside the design: notes from a MIDI keyboard, taken once a pass of the loop; may be empty.
     std::function<void(Revu&)> midi;
+    // Beside the design: where a typed instrument name is looked for when the current folder has none.
+    std::vector<std::string> instrument_dirs;
 };
 
 } // namespace revu

@@ -123,6 +123,22 @@ TEST_F(Instruments, TypedNameGetsSbiAppended) {
     EXPECT_EQ(e->s.file, kDir + "len16.sbi") << "piano.sbi.sbi does not exist, so it asked again";
 }
 
+TEST_F(Instruments, ABareNameNotHereIsLookedForInTheInstalledFolder) {
+    e->instrument_dirs = {kDir};
+    script("type piano\nkey Enter\n");
+    revu::lue(*e);
+    EXPECT_EQ(e->s.file, kDir + "piano.sbi");
+    EXPECT_EQ(e->s.mod_att, 0x0F);
+}
+
+TEST_F(Instruments, ANameWithAFolderIsNotLookedForElsewhere) {
+    // "nodir/piano.sbi" is a path that is not found (DOS error 3): the prompt comes back as designed.
+    e->instrument_dirs = {kDir};
+    script("type nodir/piano\nkey Enter\ntype ./piano\nkey Enter\ntype " + kDir + "len16\nkey Enter\n");
+    revu::lue(*e);
+    EXPECT_EQ(e->s.file, kDir + "len16.sbi");
+}
+
 // A host that types what the window's text input gives, once a line is read.
 struct WindowTyping : pc::Host {
     explicit WindowTyping(const char* utf8) : keys(pc::keys_for_text(utf8)) {}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Every command line of the README that runs without a window does what it says: run from a copy of
+# the tree's songs and docs, each ends well and leaves the files it names.
+source "$(dirname "$0")/player_lib.sh"
+export XDG_STATE_HOME=$WORK/state
+tree=$WORK/tree
+mkdir -p "$tree/build"
+ln -s "$BIN" "$tree/build/bin"
+cp -r "$SRC/songs" "$SRC/docs" "$tree/"
+
+# The build/bin lines of the README's code blocks, without their comments.
+/usr/bin/python3 - "$SRC/README.md" >"$WORK/commands" <<'PY'
+import re, sys
+inside = False
+for line in open(sys.argv[1], encoding="utf-8"):
+    if line.startswith("```"):
+        inside = not inside
+    elif inside and line.startswith("build/bin/"):
+        print(re.sub(r"\s+#.*$", "", line.rstrip("\n")))
+PY
+# A run needs no window when it renders, checks, runs a script, or is the bank tool or a help.
+headless() { [[ $1 == *" --out "* || $1 == *" --check "* || $1 == *" --script "* || $1 == *--help ||
+                $1 == build/bin/fmbank* ]]; }
+
+ran=0
+while IFS= read -r cmd; do
+    headless "$cmd" || continue
+    [[ $cmd != *" /usr/share/sounds/opl3/"* || -e /usr/share/sounds/opl3/std.sb ]] ||
+        fail "the standard bank is missing: install alsa-tools"
+    RC=0
+    (cd "$tree" && DISPLAY= bash -c "$cmd" >"$WORK/stdout" 2>"$WORK/stderr" </dev/null) || RC=$?
+    [ "$RC" = 0 ] || fail "\"$cmd\" ended with $RC: $(cat "$WORK/stdout" "$WORK/stderr")"
+    # The files it names as outputs are there and not empty.
+    for out in $(grep -oE -- '(--out|--png|--trace|--dro|--vgm|--mid) [^ ]+' <<<"$cmd" | cut -d' ' -f2); do
+        [ -s "$tree/$out" ] || fail "\"$cmd\" left no $out"
+    done
+    ran=$((ran + 1))
+done <"$WORK/commands"
+(( ran >= 12 )) || fail "only $ran README commands ran"
+
+# What some of them say they do.
+[ -s "$tree/docs/revu.png" ] && [ -s "$tree/mine/acougran.sbi" ] && [ -s "$tree/trumpet-std.sbi" ] ||
+    fail "the editor's picture or the extracted instruments are missing"
+head -c 4 "$tree/trumpet-std.sbi" | od -An -c | grep -q 'S   B   I 032' || fail "the export is no standard SBI file"
+echo "PASS ($ran commands)"
