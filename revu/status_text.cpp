@@ -11,8 +11,8 @@ namespace revu {
 namespace {
 
 const char* const kNotes[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr const char* kKeys = "t save · l load · Esc quit";
-constexpr const char* kDot = " · ";
+constexpr const char* kKeys = "t save | l load | Esc quit";
+constexpr const char* kBar = " | ";
 
 // Characters of UTF-8 text (its bytes that start one).
 size_t width(const std::string& s) {
@@ -92,17 +92,17 @@ std::string under_pointer(const State& s, int x, int y) {
         PanelTarget t = panel_target(x);
         if (t.kind == PanelTarget::None) return "No parameter here";
         std::string what = parameter(t, panel_current(s, t));
-        if (y < 300) return what + kDot + "press below to set it";
-        return what + kDot + "a press sets " + num(panel_value(t, y));
+        if (y < 300) return what + kBar + "press below to set it";
+        return what + kBar + "a press sets " + num(panel_value(t, y));
     }
     if (y >= 400 && y < 436) {
         bool carrier = x >= 320; // as "k" chooses
         static const char* const kSlope[4] = {"none", "3 dB an octave", "1.5 dB an octave", "6 dB an octave"};
         int ksl = (carrier ? s.car_vol : s.mod_vol) >> 6;
         return std::string(op_name(carrier)) + " key scale level " + num(ksl) + " of 3 (" + kSlope[ksl] + ")" +
-               kDot + "k steps it";
+               kBar + "k steps it";
     }
-    return "Press a key of the piano to hear the voice, or press in the panel to set a bar";
+    return "Press a piano key to hear the voice, or press in the panel to set a bar";
 }
 
 // The flag bits of the operator the flag keys act on from x.
@@ -118,10 +118,14 @@ std::string flags(const State& s, int x) {
 std::string depths(uint8_t special) {
     std::string t = std::string("depth: tremolo ") + ((special & 0x80) ? "4.8 dB" : "1 dB") + " (a), vibrato " +
                     ((special & 0x40) ? "14 cents" : "7 cents") + " (v)";
-    if (special & 0x20) t += std::string(kDot) + "rhythm mode on";
-    static const char* const kDrums[5] = {"hi-hat", "cymbal", "tom-tom", "snare", "bass drum"};
-    for (int b = 4; b >= 0; --b)
-        if (special & (1 << b)) t += std::string(kDot) + kDrums[b];
+    // Rhythm mode and its drums, by the chip's short names, only when a loaded file set them.
+    if (special & 0x3F) t += std::string(kBar) + "rhythm mode " + ((special & 0x20) ? "on" : "off");
+    if (special & 0x1F) {
+        t += ", drums";
+        static const char* const kDrums[5] = {" HH", " CY", " TT", " SD", " BD"};
+        for (int b = 4; b >= 0; --b)
+            if (special & (1 << b)) t += kDrums[b];
+    }
     return t;
 }
 

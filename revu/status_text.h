@@ -9,8 +9,9 @@
 namespace revu {
 
 // The strip's text for the state and the pointer at (x, y): kStatusLines lines of at most
-// kStatusColumns characters each (UTF-8), joined by '\n'.
-inline constexpr int kStatusLines = 4, kStatusColumns = 80;
+// kStatusColumns characters each (UTF-8), joined by '\n'. The window draws them in the 8x8 font
+// between margins under the 640-pixel frame.
+inline constexpr int kStatusLines = 4, kStatusColumns = 78;
 std::string status_text(const State& s, int x, int y);
 
 // Hands the strip its text when it changed (made again only when the voice, the pointer, the file

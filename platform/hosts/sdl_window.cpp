@@ -12,20 +12,28 @@ namespace {
 // half of the height kept so: a few rows of text should not make the frame smaller.
 constexpr int kDecorationW = 16, kDecorationH = 64;
 
-// The strip: a row of blank, then lines of 8x8 text a row apart, white on blue.
-constexpr int kStripTop = 2, kLinePitch = 9;
+// The strip: two rows of blank, then lines of 8x8 text a row apart from an 8-pixel margin, white
+// on blue.
+constexpr int kStripTop = 2, kLinePitch = 9, kMargin = 8;
 constexpr uint32_t kStripPaper = 0xFF0000AAu, kStripInk = 0xFFFFFFFFu;
 
 uint32_t argb(Rgb c) { return 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
 
-// A line of UTF-8 as code page 437 codes; what it lacks (or bad UTF-8) is '?'.
+bool has_glyph(uint8_t code) {
+    if (code == ' ') return true;
+    for (uint8_t row : kFont8x8[code])
+        if (row) return true;
+    return false;
+}
+
+// A line of UTF-8 as code page 437 codes; what the font lacks (or bad UTF-8) is '?'.
 std::string cp437_line(const std::string& utf8) {
     std::u32string chars;
     if (!decode_utf8(utf8, chars)) return std::string(utf8.size(), '?');
     std::string codes;
     for (char32_t c : chars) {
         uint8_t code = cp437_code(c);
-        codes.push_back(static_cast<char>(code && c >= 0x20 ? code : '?'));
+        codes.push_back(static_cast<char>(c >= 0x20 && has_glyph(code) ? code : '?'));
     }
     return codes;
 }
@@ -59,11 +67,12 @@ std::string SdlWindow::draw_strip() {
         std::string codes = cp437_line(status_.substr(start, end - start));
         start = end + 1;
         int y0 = kStripTop + line * kLinePitch;
-        for (size_t i = 0; i < codes.size() && int(i + 1) * 8 <= w; ++i) {
+        for (size_t i = 0; i < codes.size() && kMargin + int(i + 1) * 8 <= w; ++i) {
             const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(codes[i])];
+            int x0 = kMargin + int(i) * 8;
             for (int r = 0; r < 8; ++r)
                 for (int b = 0; b < 8; ++b)
-                    if (glyph[r] & (0x80 >> b)) strip_pixels_[size_t(y0 + r) * w + i * 8 + b] = kStripInk;
+                    if (glyph[r] & (0x80 >> b)) strip_pixels_[size_t(y0 + r) * w + x0 + b] = kStripInk;
         }
     }
     SDL_UpdateTexture(strip_, nullptr, strip_pixels_.data(), w * 4);
