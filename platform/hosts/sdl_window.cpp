@@ -12,9 +12,9 @@ namespace {
 // half of the height kept so: a few rows of text should not make the frame smaller.
 constexpr int kDecorationW = 16, kDecorationH = 64;
 
-// The strip: two rows of blank, then lines of 8x8 text a row apart from an 8-pixel margin, white
+// The strip: three rows of blank, then lines of 8x8 text two rows apart from an 8-pixel margin, white
 // on blue.
-constexpr int kStripTop = 2, kLinePitch = 9, kMargin = 8;
+constexpr int kStripTop = 3, kLinePitch = 10, kMargin = 8;
 constexpr uint32_t kStripPaper = 0xFF0000AAu, kStripInk = 0xFFFFFFFFu;
 
 uint32_t argb(Rgb c) { return 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
@@ -49,7 +49,7 @@ void SdlWindow::set_status_lines(int lines) { status_lines_ = std::max(0, lines)
 void SdlWindow::set_status(const std::string& text) {
     if (text == status_) return;
     status_ = text;
-    strip_dirty_ = true;
+    strip_dirty_ = status_lines_ > 0; // without a strip there is nothing to draw again
 }
 
 std::string SdlWindow::draw_strip() {
@@ -111,7 +111,7 @@ std::string SdlWindow::create(int fw, int fh) {
         SDL_DestroyTexture(strip_); // its width is the frame's
         strip_ = nullptr;
     }
-    strip_dirty_ = true;
+    strip_dirty_ = status_lines_ > 0;
     frame_w_ = fw;
     frame_h_ = fh;
     return {};
