@@ -69,7 +69,9 @@ bool clash(const std::string& out, const std::string& other, const char* what) {
 int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Edits a two-operator FM instrument (NAME.sbi) and plays it from an on-screen piano keyboard.\n"
-                 "Without FILE or --new it asks for the first instrument's name (Esc there ends it).\n"
+                 "Without FILE or --new it asks for the first instrument's name (Esc or Ctrl-C there ends it).\n"
+                 "In a window, a strip under the screen tells the file, the parameter under the pointer and what\n"
+                 "a press there sets, the operator's flags and the chip's depths in words, and the keys.\n"
                  "Mouse: press a key of the keyboard to hear the voice; press in the panel to set the bar under\n"
                  "the pointer. Keys: t save, l load, v vibrato depth, a tremolo depth, p connection, k key scale\n"
                  "level, ; < = > (or F1-F4) the operator's flags (left half modulator, right half carrier), Esc ends.",
@@ -83,11 +85,12 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
     auto* file = app.add_option("FILE", o.file, "Start with this instrument, without asking: piano or piano.sbi\n"
                                 "both load piano.sbi (one .sbi is taken off, as the\n"
-                                "prompt appends it); names match in any case")->type_name("FILE");
+                                "prompt appends it); names match in any case")
+                    ->type_name("");
     app.add_flag("--new", o.fresh, "Start with a plain sine voice, without asking: carrier at\n"
                  "full level, attack 15, decay 4, sustain level 0 held,\n"
-                 "release 7; modulator at its quietest (level 63) with\n"
-                 "the same envelope; multipliers 1, feedback 0")->excludes(file);
+                 "release 7; modulator at its quietest (attenuation 63)\n"
+                 "with the same envelope; multipliers 1, feedback 0")->excludes(file);
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
     app.add_option("--midi", o.midi, "Keys from a MIDI keyboard: a raw MIDI device\n"
