@@ -35,9 +35,13 @@ void put_char(Console& c, uint8_t ch) {
     if (++c.col > kColumns) new_line(c);
 }
 
+// The break key in a line input that may be given up.
+struct GivenUp {};
+
 void check_break(Console& c) {
     if (!c.m.ctrl_break) return;
     c.m.ctrl_break = false;
+    if (c.break_gives_up) throw GivenUp{};
     write_text(c, "^C");
     throw ProgramExit{255};
 }
@@ -48,6 +52,33 @@ struct ReadingLine {
     ~ReadingLine() { m_.reading_line = false; }
     Machine& m_;
 };
+
+// The line input; with may_give_up, Esc gives the line up.
+std::optional<std::string> line_input(Console& c, size_t max, bool may_give_up) {
+    ReadingLine mark(c.m);
+    std::string line;
+    for (;;) {
+        uint8_t ch = read_key(c);
+        if (ch == 0) {
+            read_key(c); // the code of a special key: no place in a line
+        } else if (ch == 27 && may_give_up) {
+            return std::nullopt;
+        } else if (ch == '\r') {
+            put_char(c, '\r');
+            put_char(c, '\n');
+            return line;
+        } else if (ch == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                put_char(c, 8);
+                draw_cell(c, c.col, c.row, ' ');
+            }
+        } else if (ch >= 0x20 && ch != 0x7F && line.size() < max) {
+            line.push_back(static_cast<char>(ch));
+            put_char(c, ch);
+        }
+    }
+}
 
 } // namespace
 
@@ -89,27 +120,19 @@ void write_text(Console& c, const std::string& s) {
     for (unsigned char ch : s) put_char(c, ch);
 }
 
-std::string read_line(Console& c, size_t max) {
-    ReadingLine mark(c.m);
-    std::string line;
-    for (;;) {
-        uint8_t ch = read_key(c);
-        if (ch == 0) {
-            read_key(c); // the code of a special key: no place in a line
-        } else if (ch == '\r') {
-            put_char(c, '\r');
-            put_char(c, '\n');
-            return line;
-        } else if (ch == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                put_char(c, 8);
-                draw_cell(c, c.col, c.row, ' ');
-            }
-        } else if (ch >= 0x20 && ch != 0x7F && line.size() < max) {
-            line.push_back(static_cast<char>(ch));
-            put_char(c, ch);
-        }
+std::string read_line(Console& c, size_t max) { return *line_input(c, max, false); }
+
+std::optional<std::string> read_line_or_give_up(Console& c, size_t max, const std::function<void()>& first) {
+    struct Mode {
+        explicit Mode(Console& c) : c_(c) { c_.break_gives_up = true; }
+        ~Mode() { c_.break_gives_up = false; }
+        Console& c_;
+    } mode(c);
+    try {
+        if (first) first();
+        return line_input(c, max, true);
+    } catch (const GivenUp&) {
+        return std::nullopt;
     }
 }
 

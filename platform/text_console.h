@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace pc {
@@ -17,6 +19,7 @@ struct Console {
     int col = 1, row = 1; // cursor, counted from 1 as the console does
     int pending = -1;     // the code of a special key whose leading 0 has been read (it stays in the
                           // key buffer until its code is read too)
+    bool break_gives_up = false; // inside a line input that may be given up: the break key ends it
 };
 
 // Thrown by a key test inside a line input when the machine has been asked to end: the program
@@ -35,6 +38,10 @@ void write_text(Console& c, const std::string& s);
 // Reads a line of at most max characters: printable keys are echoed, Backspace takes the last one
 // back, Enter ends the line; other keys are ignored.
 std::string read_line(Console& c, size_t max = 255);
+// As read_line, but Esc or the break key give the line up (nothing), and the program goes on; the
+// break key also while `first` runs (a prompt's flush of waiting keys and its text, say).
+std::optional<std::string> read_line_or_give_up(Console& c, size_t max = 255,
+                                                const std::function<void()>& first = {});
 void clear_screen(Console& c);
 
 } // namespace pc

@@ -6,9 +6,12 @@
 #include "revu/keyboard.h"
 #include "revu/panel.h"
 #include "revu/recovery.h"
+#include "revu/status_text.h"
 #include "revu/voice_play.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace revu {
 namespace {
@@ -27,9 +30,24 @@ void eff_bit(Revu& e, uint8_t bit) {
     pylvas(e, x, 5 * eff, 7);
 }
 
+// Unsaved edits are kept before another voice replaces them; the strip says where.
+void keep_before_load(Revu& e) {
+    std::string said = keep_if_unsaved(e.s);
+    if (said.empty()) return;
+    // The home folder as ~, so that the strip has room for the file's own name.
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/' && home[1]) {
+        std::string h = std::string(home) + "/";
+        if (size_t at = said.find(h); at != std::string::npos)
+            said = said.substr(0, at) + "~/" + said.substr(at + h.size());
+    }
+    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    e.s.note = said;
+}
+
 } // namespace
 
-void kaynnistys(Revu& e) {
+FirstLoad kaynnistys(Revu& e) {
     State& s = e.s;
     s = State{};
     fm::sb_reset(e.chip);
@@ -43,13 +61,14 @@ void kaynnistys(Revu& e) {
     s.komento = ' ';
     s.special = 0;
     s.feedback = 0;
-    lue(e);
+    if (FirstLoad first = lue_ensin(e); first != FirstLoad::Loaded) return first;
     parametritekstit(e);
     parametrit(e);
     naytahiiri(e.m);
     asetaXY(e.m, 1, 1);
     s.hiirix = 1;
     s.hiiriy = 1;
+    return FirstLoad::Loaded;
 }
 
 void komento_nappain(Revu& e) {
@@ -59,6 +78,7 @@ void komento_nappain(Revu& e) {
         tallenna(e);
         break;
     case 'l':
+        keep_before_load(e);
         lue(e);
         piilotahiiri(e.m);
         pc::clear_device(e.g);
@@ -102,11 +122,13 @@ void komento_nappain(Revu& e) {
 void kierros(Revu& e) {
     State& s = e.s;
     if (pc::key_pressed(e.con)) {
+        s.note.clear();
         s.komento = static_cast<char>(pc::read_key(e.con));
         komento_nappain(e);
         if (s.komento != kEsc) s.komento = ' ';
     }
     if (vasennappi(e.m)) {
+        s.note.clear();
         lueXY(e.m, s.hiirix, s.hiiriy);
         if (s.hiiriy >= 100 && s.hiiriy <= 180) {
             hiljenna(e);
@@ -120,6 +142,7 @@ void kierros(Revu& e) {
     }
     if (e.midi) e.midi(e);
     update_title(e);
+    update_status(e);
 }
 
 void lopetus(Revu& e) {
@@ -131,17 +154,23 @@ void lopetus(Revu& e) {
 }
 
 int aja(Revu& e) {
+    int code = 0;
     try {
-        kaynnistys(e);
-        update_title(e);
-        do {
-            kierros(e);
-        } while (e.s.komento != kEsc);
+        // The first prompt given up ends the editor as Esc does: nothing is there to lose yet.
+        if (FirstLoad first = kaynnistys(e); first == FirstLoad::Loaded) {
+            update_title(e);
+            update_status(e);
+            do {
+                kierros(e);
+            } while (e.s.komento != kEsc);
+        } else if (first == FirstLoad::Failed) {
+            code = 1;
+        }
     } catch (const pc::EndRequested&) {
         // Asked to end while a name was asked for: the prompt is left as Esc leaves the loop.
     }
     lopetus(e);
-    return 0;
+    return code;
 }
 
 } // namespace revu

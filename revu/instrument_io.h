@@ -19,6 +19,24 @@ void tallenna(Revu& e);
 // Asks for a name until a file opens and loads it; writes 0xC0 and 0xBD when the file has them.
 void lue(Revu& e);
 
+// Beside the design: how the start-up gets its first voice, by e.first.
+enum class FirstLoad { Loaded, GivenUp, Failed };
+// - Ask: lue, but Esc or the break key at the prompt give it up (nothing is there to lose yet).
+// - File: the load lue does once that name is typed, without the prompt; a file that does not open
+//   or is too short is said on stderr (Failed).
+// - Plain: the plain voice, as a 16-byte file holding it would load.
+FirstLoad lue_ensin(Revu& e);
+// The file a name given at start stands for: one trailing ".sbi" (in any case) is taken off and
+// ".sbi" appended, as the prompt appends it, so "piano" and "piano.sbi" both name piano.sbi.
+std::string start_file_name(const std::string& given);
+// Why the instrument file cannot be loaded ("cannot open piano.sbi: no such file"); empty when it can.
+std::string check_instrument(const std::string& name);
+// A voice that sounds at once, as a sine: the carrier at full level (attenuation 0), attack 15,
+// decay 4, sustain level 0 held (the sustained flag), release 7, multiplier 1; the modulator with
+// the same envelope and multiplier but at its quietest (attenuation 63), so it barely bends the
+// sine and its level bar brightens the voice at once; feedback 0 (frequency modulation), 0xBD 0.
+std::array<uint8_t, 16> plain_voice();
+
 // The voice in file order.
 std::array<uint8_t, 16> voice_bytes(const State& s);
 

@@ -24,16 +24,21 @@ void koskettimet(Revu& e) {
     }
 }
 
-void nuotti2fo(State& s, int16_t xkoord, int16_t ykoord) {
-    s.oktaavi = static_cast<uint8_t>(xkoord / 140 + 2);
-    int r = xkoord % 140;
+PianoKey key_at(int x, int y) {
+    int r = x % 140;
     int note = 0;
-    if (ykoord <= 150) {
+    if (y <= 150) {
         while (r > kUpperEnd[note]) ++note;
     } else {
         note = kWhite[r / 20];
     }
-    s.f_luku = kFnum[note];
+    return {note, static_cast<uint8_t>(x / 140 + 2), kFnum[note]};
+}
+
+void nuotti2fo(State& s, int16_t xkoord, int16_t ykoord) {
+    PianoKey p = key_at(xkoord, ykoord);
+    s.oktaavi = p.oktaavi;
+    s.f_luku = p.f_luku;
 }
 
 } // namespace revu

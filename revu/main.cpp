@@ -4,6 +4,7 @@
 #include "platform/hosts/midi_input.h"
 #include "platform/hosts/output_guard.h"
 #include "platform/hosts/script_host.h"
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "platform/runtime_error.h"
@@ -11,7 +12,9 @@
 #include "revu/editor.h"
 #include "revu/installed_instruments.h"
 #include "revu/midi_keys.h"
+#include "revu/instrument_io.h"
 #include "revu/recovery.h"
+#include "revu/status_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,18 +27,23 @@
 namespace {
 
 struct Options {
-    std::string script, out, trace, emulator = "nuked", midi;
+    std::string file, script, out, trace, emulator = "nuked", midi;
+    bool fresh = false;
     uint32_t rate = 48000;
     pc::CaptureNames captures;
 };
 
 // Runs the editor on m until it ends; run-time errors and forced ends give their exit codes, and
 // unsaved changes are kept however it ends.
-int run_editor(pc::Machine& m, const std::function<void(const std::string&)>& title, revu::Captures& captures,
+// Hooks: where the window title and the status strip go (either may be empty).
+int run_editor(pc::Machine& m, const revu::FirstVoice& first, const std::function<void(const std::string&)>& title,
+               const std::function<void(const std::string&)>& status, revu::Captures& captures,
                revu::MidiSource midi = {}) {
     auto e = std::make_unique<revu::Revu>(m);
+    e->first = first;
     e->show_title = title;
     e->instrument_dirs = revu::installed_instrument_dirs();
+    e->show_status = status;
     revu::Following following(captures, *e);
     if (midi) e->midi = revu::midi_hook(std::move(midi));
     try {
@@ -76,6 +84,9 @@ int run(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     Options o;
     CLI::App app{"Edits a two-operator FM instrument (NAME.sbi) and plays it from an on-screen piano keyboard.\n"
+                 "Without FILE or --new it asks for the first instrument's name (Esc or Ctrl-C there ends it).\n"
+                 "In a window, a strip under the screen tells the file, the parameter under the pointer and what\n"
+                 "a press there sets, the operator's flags and the chip's depths in words, and the keys.\n"
                  "Mouse: press a key of the keyboard to hear the voice; press in the panel to set the bar under\n"
                  "the pointer. Keys: t save, l load, v vibrato depth, a tremolo depth, p connection, k key scale\n"
                  "level, ; < = > (or F1-F4) the operator's flags (left half modulator, right half carrier), Esc ends.",
@@ -87,6 +98,14 @@ int run(int argc, char** argv) {
                "With --midi, each key of a MIDI keyboard plays the voice on a channel of its own (up to nine), and\n"
                "the sustain pedal holds; MIDI key 60 is the C of block 4.");
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
+    auto* file = app.add_option("FILE", o.file, "Start with this instrument, without asking: piano or piano.sbi\n"
+                                "both load piano.sbi (one .sbi is taken off, as the\n"
+                                "prompt appends it); names match in any case")
+                    ->type_name("");
+    app.add_flag("--new", o.fresh, "Start with a plain sine voice, without asking: carrier at\n"
+                 "full level, attack 15, decay 4, sustain level 0 held,\n"
+                 "release 7; modulator at its quietest (attenuation 63)\n"
+                 "with the same envelope; multipliers 1, feedback 0")->excludes(file);
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
     app.add_option("--midi", o.midi, "Keys from a MIDI keyboard: a raw MIDI device\n"
@@ -105,6 +124,19 @@ int run(int argc, char** argv) {
         return app.exit(err) == 0 ? 0 : 1; // help and version end well; a wrong command line is 1
     }
 
+    // The instrument to start with is looked at before anything opens: a person told at once.
+    revu::FirstVoice first;
+    if (o.fresh) first.kind = revu::FirstVoice::Plain;
+    if (!o.file.empty()) {
+        first = {revu::FirstVoice::File, revu::start_file_name(o.file)};
+        if (std::string why = revu::check_instrument(first.file); !why.empty()) {
+            std::fprintf(stderr, "revu: %s\n", why.c_str());
+            return 1;
+        }
+        std::string found = pc::find_file(first.file).path; // as the load will find it
+        if (clash(o.trace, found, "the instrument") || clash(o.out, found, "the instrument")) return 1;
+    }
+
     pc::MachineConfig cfg;
     cfg.rate = o.rate;
     pc::parse_emulator(o.emulator, cfg.emulator);
@@ -115,7 +147,8 @@ int run(int argc, char** argv) {
         return 1;
     }
     revu::Captures captures;
-    if (std::string e = captures.start(o.captures, m, {{"the script", o.script}}, {{"--out", o.out}, {"--trace", o.trace}});
+    if (std::string e = captures.start(o.captures, m, {{"the script", o.script}, {"the instrument", pc::find_file(first.file).path}},
+                                       {{"--out", o.out}, {"--trace", o.trace}});
         !e.empty()) {
         std::fprintf(stderr, "revu: %s\n", e.c_str());
         return 1;
@@ -154,7 +187,7 @@ int run(int argc, char** argv) {
         }
         m.set_host(&host);
         pc::catch_end_signals();
-        int code = run_editor(m, {}, captures, [&](std::vector<uint8_t>& bytes) {
+        int code = run_editor(m, first, {}, {}, captures, [&](std::vector<uint8_t>& bytes) {
             host.take_midi(bytes);
             if (midi) midi->read(bytes);
         });
@@ -169,6 +202,7 @@ int run(int argc, char** argv) {
     live.render_on_poll = true;
     if (midi) live.wake_fds = midi->wake_fds();
     live.needs_keys = true;
+    live.status_lines = revu::kStatusLines;
     std::string error;
     std::unique_ptr<pc::LiveHost> host = pc::make_live_host(m, live, error);
     if (!host) {
@@ -185,7 +219,9 @@ int run(int argc, char** argv) {
     pc::LiveHost* h = host.get();
     revu::MidiSource from_midi;
     if (midi) from_midi = [&](std::vector<uint8_t>& bytes) { midi->read(bytes); };
-    int code = run_editor(m, [h](const std::string& t) { h->set_title(t); }, captures, from_midi);
+    int code = run_editor(
+        m, first, [h](const std::string& t) { h->set_title(t); }, [h](const std::string& t) { h->set_status(t); },
+        captures, from_midi);
     host->finish(m);
     m.set_host(nullptr);
     return finish_outputs(code, {}, m, captures);

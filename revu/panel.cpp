@@ -2,6 +2,7 @@
 
 #include "fm/chip.h"
 #include "revu/hiiri.h"
+#include "revu/instrument_io.h"
 
 namespace revu {
 namespace {
@@ -66,26 +67,40 @@ void kslparam(Revu& e) {
     naytahiiri(e.m);
 }
 
+PanelTarget panel_target(int xkoord) {
+    // Right of the carrier's Eff column lies no parameter: such a press changes nothing.
+    if (xkoord >= 600) return {PanelTarget::None, 0};
+    if (xkoord >= 280 && xkoord < 320) return {PanelTarget::Feedback, 0};
+    return {xkoord < 280 ? PanelTarget::Modulator : PanelTarget::Carrier, (xkoord % 320) / 40};
+}
+
+uint8_t panel_value(const PanelTarget& t, int ykoord) {
+    bool level = t.kind != PanelTarget::Feedback && t.field == 1;
+    return static_cast<uint8_t>(level ? ((ykoord - 300) * 4) / 5 : (ykoord - 300) / 5);
+}
+
+uint8_t panel_current(const State& s, const PanelTarget& t) {
+    if (t.kind == PanelTarget::None) return 0;
+    if (t.kind == PanelTarget::Feedback) return s.feedback;
+    // The file holds each operator's fields in column order.
+    uint8_t v = voice_bytes(s)[(t.kind == PanelTarget::Modulator ? 0 : 7) + t.field];
+    return t.field == 1 ? v & 0x3F : v;
+}
+
 void vaihda(Revu& e, int16_t xkoord, int16_t ykoord) {
     State& s = e.s;
     piilotahiiri(e.m);
     tyhjenna_sarake(e, (xkoord / 40) * 40 + 10);
-    // Right of the carrier's Eff column lies no parameter: such a press changes nothing.
-    if (xkoord < 600) {
-        uint8_t v = static_cast<uint8_t>((ykoord - 300) / 5);
-        if (xkoord >= 280 && xkoord < 320) {
-            s.feedback = v;
-            fm::sb_in(e.chip, static_cast<uint8_t>(0xC0 + s.kanava - 1), s.feedback);
-        } else {
-            OperatorRefs op = xkoord < 280 ? modulator(s) : carrier(s);
-            int j = (xkoord % 320) / 40;
-            if (j == 1) {
-                uint8_t level = static_cast<uint8_t>(((ykoord - 300) * 4) / 5);
-                *op.f[1] = static_cast<uint8_t>((*op.f[1] & 0xC0) | level);
-            } else {
-                *op.f[j] = v;
-            }
-        }
+    PanelTarget t = panel_target(xkoord);
+    uint8_t v = panel_value(t, ykoord);
+    if (t.kind == PanelTarget::Feedback) {
+        s.feedback = v;
+        fm::sb_in(e.chip, static_cast<uint8_t>(0xC0 + s.kanava - 1), s.feedback);
+    } else if (t.kind != PanelTarget::None) {
+        OperatorRefs op = t.kind == PanelTarget::Modulator ? modulator(s) : carrier(s);
+        uint8_t& field = *op.f[t.field];
+        // Vol keeps its key-scale-level bits.
+        field = t.field == 1 ? static_cast<uint8_t>((field & 0xC0) | v) : v;
     }
     parametrit(e);
 }

@@ -35,11 +35,11 @@ std::string stem(const std::string& file) {
 
 } // namespace
 
-bool unsaved(const State& s) { return !s.file.empty() && voice_bytes(s) != s.kept; }
+bool unsaved(const State& s) { return (!s.file.empty() || s.fresh) && voice_bytes(s) != s.kept; }
 
 std::string title_text(const State& s) {
-    if (s.file.empty()) return "revu";
-    return "revu - " + s.file + (unsaved(s) ? " *" : "");
+    if (s.file.empty() && !s.fresh) return "revu";
+    return "revu - " + (s.file.empty() ? std::string("new voice") : s.file) + (unsaved(s) ? " *" : "");
 }
 
 void update_title(Revu& e) {
@@ -119,12 +119,14 @@ std::string keep_recovery(const State& s, std::string& error) {
     return error.empty() ? path : "";
 }
 
-void keep_if_unsaved(const State& s) {
-    if (!unsaved(s)) return;
+std::string keep_if_unsaved(State& s) {
+    if (!unsaved(s) || s.recovered == voice_bytes(s)) return "";
     std::string why;
     std::string path = keep_recovery(s, why);
-    if (!path.empty()) std::fprintf(stderr, "revu: unsaved changes kept in %s\n", path.c_str());
-    else std::fprintf(stderr, "revu: unsaved changes could not be kept: %s\n", why.c_str());
+    if (!path.empty()) s.recovered = voice_bytes(s);
+    std::string said = !path.empty() ? "unsaved changes kept in " + path : "unsaved changes could not be kept: " + why;
+    std::fprintf(stderr, "revu: %s\n", said.c_str());
+    return said;
 }
 
 void keep_old_bytes(const std::string& path) {

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's state: the voice being edited and heard on channel 1, the pointer position last
 // read, the graphics driver and mode, the command key; and beside the design, what was last loaded
-// or saved (for the window title and the recovery instrument).
+// or saved (for the window title and the recovery instrument) and what the status strip tells.
 #include "fm/chip.h"
 #include "platform/graph640.h"
 #include "platform/machine.h"
@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ struct State {
 
     std::string file;                // the instrument file last loaded or saved
     std::array<uint8_t, 16> kept{};  // the voice as it was then
+    bool fresh = false;              // the plain voice of a new start: kept as a file's would be
+    std::optional<std::array<uint8_t, 16>> recovered; // the voice last kept in a recovery file
+
+    // What a name is being asked for, and a word for the person (where unsaved edits went, say)
+    // that the status strip shows until the next key or press.
+    enum class Prompt { None, First, Load, Save } prompt = Prompt::None;
+    std::string note;
+};
+
+// How the first voice comes: asked for at the prompt (as designed), from a file named at start,
+// or the plain voice of a new start.
+struct FirstVoice {
+    enum Kind { Ask, File, Plain } kind = Ask;
+    std::string file; // the name to open (".sbi" already on it)
 };
 
 // Everything a routine of the editor works on: its state and the stand-in PC it runs on.
@@ -47,6 +62,12 @@ struct Revu {
     // Where the window title goes (the live window's title bar); may be empty.
     std::function<void(const std::string&)> show_title;
     std::string title_shown;
+    FirstVoice first;
+    // Where the status strip's text goes (the live window); may be empty. What it was made from
+    // last, so that nothing is made again while nothing changed.
+    std::function<void(const std::string&)> show_status;
+    std::string status_shown;
+    std::string status_made_from;
     // Beside the design: notes from a MIDI keyboard, taken once a pass of the loop; may be empty.
     std::function<void(Revu&)> midi;
     // Beside the design: where a typed instrument name is looked for when the current folder has none.

@@ -59,7 +59,7 @@ private:
 
 class SdlLiveHost : public LiveHost {
 public:
-    explicit SdlLiveHost(const LiveOptions& o) : opts_(o), window_(o.title) {}
+    explicit SdlLiveHost(const LiveOptions& o) : opts_(o), window_(o.title) { window_.set_status_lines(o.status_lines); }
     ~SdlLiveHost() override { shut_down(); }
 
     // Sound first: without it the program must stop before touching anything. Empty on success.
@@ -97,6 +97,7 @@ public:
     }
 
     void set_title(const std::string& title) override { window_.set_title(title); }
+    void set_status(const std::string& text) override { window_.set_status(text); }
     bool has_window() const override { return windowed_; }
 
     void audio(const int16_t* lr, size_t frames) override { audio_.queue(lr, frames); }

@@ -21,11 +21,17 @@ struct LiveOptions {
     // The program cannot go on without keys: with no window and no terminal to type in, the host is
     // not made.
     bool needs_keys = false;
+    // Lines of status text the window keeps under the frame, outside it (0: none).
+    int status_lines = 0;
 };
 
 class LiveHost : public Host {
 public:
     virtual void set_title(const std::string& title) = 0;
+    // The status strip's text: up to status_lines lines, separated by '\n', in UTF-8. Drawn in the
+    // 8x8 font under the frame when it changed (at most once a display refresh); the frame itself,
+    // its size and where the pointer lands in it stay as they are.
+    virtual void set_status(const std::string& text) = 0;
     // Plays out what is queued and closes the window and the sound device.
     virtual void finish(Machine& m) = 0;
     virtual bool has_window() const = 0;

@@ -1,18 +1,84 @@
 #include "platform/hosts/sdl_window.h"
 
+#include "platform/bitmap_fonts.h"
+#include "platform/cp437.h"
+
 #include <algorithm>
 
 namespace pc {
 namespace {
 
-// Room left around the window for the title bar and borders of a desktop.
+// Room left around the window for the title bar and borders of a desktop. A status strip may take
+// half of the height kept so: a few rows of text should not make the frame smaller.
 constexpr int kDecorationW = 16, kDecorationH = 64;
 
+// The strip: three rows of blank, then lines of 8x8 text two rows apart from an 8-pixel margin, white
+// on blue.
+constexpr int kStripTop = 3, kLinePitch = 10, kMargin = 8;
+constexpr uint32_t kStripPaper = 0xFF0000AAu, kStripInk = 0xFFFFFFFFu;
+
 uint32_t argb(Rgb c) { return 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+
+bool has_glyph(uint8_t code) {
+    if (code == ' ') return true;
+    for (uint8_t row : kFont8x8[code])
+        if (row) return true;
+    return false;
+}
+
+// A line of UTF-8 as code page 437 codes; what the font lacks (or bad UTF-8) is '?'.
+std::string cp437_line(const std::string& utf8) {
+    std::u32string chars;
+    if (!decode_utf8(utf8, chars)) return std::string(utf8.size(), '?');
+    std::string codes;
+    for (char32_t c : chars) {
+        uint8_t code = cp437_code(c);
+        codes.push_back(static_cast<char>(c >= 0x20 && has_glyph(code) ? code : '?'));
+    }
+    return codes;
+}
 
 } // namespace
 
 SdlWindow::~SdlWindow() { close(); }
+
+int SdlWindow::strip_rows(int lines) { return lines > 0 ? kStripTop + lines * kLinePitch : 0; }
+
+void SdlWindow::set_status_lines(int lines) { status_lines_ = std::max(0, lines); }
+
+void SdlWindow::set_status(const std::string& text) {
+    if (text == status_) return;
+    status_ = text;
+    strip_dirty_ = status_lines_ > 0; // without a strip there is nothing to draw again
+}
+
+std::string SdlWindow::draw_strip() {
+    int w = frame_w_, h = strip_rows(status_lines_);
+    if (!strip_) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        strip_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!strip_) return std::string("no texture: ") + SDL_GetError();
+    }
+    strip_pixels_.assign(size_t(w) * h, kStripPaper);
+    size_t start = 0;
+    for (int line = 0; line < status_lines_ && start <= status_.size(); ++line) {
+        size_t end = status_.find('\n', start);
+        if (end == std::string::npos) end = status_.size();
+        std::string codes = cp437_line(status_.substr(start, end - start));
+        start = end + 1;
+        int y0 = kStripTop + line * kLinePitch;
+        for (size_t i = 0; i < codes.size() && kMargin + int(i + 1) * 8 <= w; ++i) {
+            const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(codes[i])];
+            int x0 = kMargin + int(i) * 8;
+            for (int r = 0; r < 8; ++r)
+                for (int b = 0; b < 8; ++b)
+                    if (glyph[r] & (0x80 >> b)) strip_pixels_[size_t(y0 + r) * w + x0 + b] = kStripInk;
+        }
+    }
+    SDL_UpdateTexture(strip_, nullptr, strip_pixels_.data(), w * 4);
+    strip_dirty_ = false;
+    return {};
+}
 
 void SdlWindow::set_title(const std::string& title) {
     title_ = title;
@@ -23,9 +89,11 @@ std::string SdlWindow::create(int fw, int fh) {
     SDL_Rect usable{0, 0, 1024, 768};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     Placement p = choose_scale(fw, fh, std::max(fw, usable.w - kDecorationW), std::max(fh, usable.h - kDecorationH));
+    int sh = strip_rows(status_lines_);
+    int height = p.height() + sh * strip_factor(p, sh, usable.h - kDecorationH / 2);
     if (!window_) {
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.width(),
-                                   p.height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!window_) return std::string("no window: ") + SDL_GetError();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -34,11 +102,16 @@ std::string SdlWindow::create(int fw, int fh) {
             close();
             return e;
         }
-        SDL_SetWindowMinimumSize(window_, fw, fh);
+        SDL_SetWindowMinimumSize(window_, fw, fh + sh);
     } else {
-        SDL_SetWindowMinimumSize(window_, fw, fh);
-        SDL_SetWindowSize(window_, p.width(), p.height());
+        SDL_SetWindowMinimumSize(window_, fw, fh + sh);
+        SDL_SetWindowSize(window_, p.width(), height);
     }
+    if (strip_ && fw != frame_w_) {
+        SDL_DestroyTexture(strip_); // its width is the frame's
+        strip_ = nullptr;
+    }
+    strip_dirty_ = status_lines_ > 0;
     frame_w_ = fw;
     frame_h_ = fh;
     return {};
@@ -47,7 +120,7 @@ std::string SdlWindow::create(int fw, int fh) {
 void SdlWindow::fit_to_window() {
     int ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    place_ = place_in_window(frame_w_, frame_h_, ww, wh);
+    place_ = place_with_strip(frame_w_, frame_h_, strip_rows(status_lines_), ww, wh);
 }
 
 std::string SdlWindow::show(const Screen& s) {
@@ -74,18 +147,31 @@ std::string SdlWindow::show(const Screen& s) {
             if (!texture_) return std::string("no texture: ") + SDL_GetError();
             tex_w_ = fw;
             tex_h_ = fh;
+            uploaded_ = false;
         }
-        pixels_.resize(size_t(fw) * fh);
-        if (s.mode == VideoMode::Mode13h) {
-            const auto& pal = vga_default_palette();
-            for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = argb(pal[s.f13.px[i]]);
-        } else {
-            const auto& pal = standard16_palette();
-            for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = argb(pal[s.f640.px[i] & 15]);
+        // The frame goes to the texture again unless only the strip changed.
+        if (!uploaded_ || dirty_ || s.changes != uploaded_changes_ || s.mode != uploaded_mode_) {
+            pixels_.resize(size_t(fw) * fh);
+            if (s.mode == VideoMode::Mode13h) {
+                const auto& pal = vga_default_palette();
+                for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = argb(pal[s.f13.px[i]]);
+            } else {
+                const auto& pal = standard16_palette();
+                for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = argb(pal[s.f640.px[i] & 15]);
+            }
+            SDL_UpdateTexture(texture_, nullptr, pixels_.data(), fw * 4);
+            uploaded_ = true;
+            uploaded_changes_ = s.changes;
+            uploaded_mode_ = s.mode;
         }
-        SDL_UpdateTexture(texture_, nullptr, pixels_.data(), fw * 4);
         SDL_Rect dst{place_.ox, place_.oy, place_.width(), place_.height()};
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        if (place_.sh > 0) {
+            if (strip_dirty_ || !strip_)
+                if (std::string e = draw_strip(); !e.empty()) return e;
+            SDL_Rect band{place_.ox, place_.strip_top(), fw * place_.st, place_.sh * place_.st};
+            SDL_RenderCopy(renderer_, strip_, nullptr, &band);
+        }
     }
     SDL_RenderPresent(renderer_);
     // Shown once it has a frame: no empty window while the renderer starts up.
@@ -119,6 +205,8 @@ void SdlWindow::warp_pointer(int x, int y) {
 }
 
 void SdlWindow::close() {
+    if (strip_) SDL_DestroyTexture(strip_);
+    strip_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);

@@ -43,6 +43,23 @@ Placement place_in_window(int fw, int fh, int ww, int wh) {
     return p;
 }
 
+int strip_factor(const Placement& p, int sh, int ah) {
+    if (sh <= 0) return 0;
+    int t = std::min(p.sy, p.sx);
+    while (t > 1 && p.height() + sh * t > ah) --t;
+    return t;
+}
+
+Placement place_with_strip(int fw, int fh, int sh, int ww, int wh) {
+    if (sh <= 0) return place_in_window(fw, fh, ww, wh);
+    Placement p = choose_scale(fw, fh, ww, wh - sh);
+    p.sh = sh;
+    p.st = strip_factor(p, sh, wh);
+    p.ox = std::max(0, (ww - p.width()) / 2);
+    p.oy = std::max(0, (wh - p.total_height()) / 2);
+    return p;
+}
+
 Point window_to_frame(const Placement& p, int wx, int wy) {
     auto axis = [](int w, int o, int s, int n) {
         int d = w - o;

@@ -1,5 +1,6 @@
-# The editor in a real window under Xvfb: the frame after start-up is the headless one, a click on
-# a key sounds a note (in what SDL's disk audio driver wrote), the title marks unsaved changes.
+# The editor in a real window under Xvfb: the frame after start-up is the headless one, with the
+# status strip under it and outside it, following the pointer; a click on a key sounds a note (in
+# what SDL's disk audio driver wrote), the title marks unsaved changes.
 source "$(dirname "$0")/editor_lib.sh"
 for tool in Xvfb xdotool import compare sox; do
     command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup installs it)"
@@ -52,17 +53,41 @@ xdotool key --window "$wid" Return
 title_is "revu - piano.sbi"
 sleep 0.3
 
-# The window shows the frame scaled by whole factors, nearest neighbour.
+# The window shows the frame scaled by whole factors, nearest neighbour, at its top; the strip
+# lies under it.
 import -window "$wid" live.png
 size=$(identify -format '%wx%h' live.png)
 w=${size%x*} h=${size#*x}
-[ $((w % 640)) = 0 ] && [ $((h % 480)) = 0 ] || fail "window $size is no whole multiple of 640x480"
-convert headless.png -sample "${w}x${h}!" headless_scaled.png
-diff_px=$(compare -metric AE live.png headless_scaled.png null: 2>&1 || true)
-[ "$diff_px" = 0 ] || fail "the window differs from the headless frame in $diff_px pixels"
+sx=$((w / 640)) sy=$((w / 640)) # 640x480 is 4:3 already: the same factor both ways
+fh=$((480 * sy))
+[ $((w % 640)) = 0 ] && [ "$h" -gt "$fh" ] || fail "window $size is no whole multiple of 640 wide with a strip under 480"
+convert headless.png -sample "${w}x${fh}!" headless_scaled.png
+convert live.png -crop "${w}x${fh}+0+0" +repage live_frame.png
+diff_px=$(compare -metric AE live_frame.png headless_scaled.png null: 2>&1 || true)
+[ "$diff_px" = 0 ] || fail "the window's frame differs from the headless frame in $diff_px pixels"
+
+# The strip: blue paper with white text, and its words follow the pointer.
+strip() { # SHOT OUT: the strip of a window shot
+    convert "$1" -crop "${w}x$((h - fh))+0+$fh" +repage "$2"
+}
+ink() { convert "$1" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:; }
+strip live.png strip_start.png
+[ "$(convert strip_start.png -format '%[pixel:p{2,0}]' info:)" = "srgb(0,0,170)" ] || fail "the strip is not blue"
+[ "$(ink strip_start.png)" -gt 200 ] || fail "the strip has no text"
+xdotool mousemove --window "$wid" $((410 * sx + sx / 2)) $((340 * sy + sy / 2))
+for _ in $(seq 100); do
+    import -window "$wid" panel.png
+    strip panel.png strip_panel.png
+    [ "$(compare -metric AE strip_start.png strip_panel.png null: 2>&1 || true)" != 0 ] && break
+    sleep 0.1
+done
+[ "$(compare -metric AE strip_start.png strip_panel.png null: 2>&1 || true)" != 0 ] ||
+    fail "the strip did not follow the pointer to the panel"
+convert panel.png -crop "${w}x${fh}+0+0" +repage panel_frame.png
+[ "$(compare -metric AE panel_frame.png headless_scaled.png null: 2>&1 || true)" = 0 ] ||
+    fail "the frame changed when only the pointer moved"
 
 # A click on the keyboard sounds a note: frame (300, 170) at the window's scale.
-sx=$((w / 640)) sy=$((h / 480))
 xdotool mousemove --window "$wid" $((300 * sx + sx / 2)) $((170 * sy + sy / 2))
 sleep 0.2
 before=$(stat -c %s live.raw)

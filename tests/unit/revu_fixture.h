@@ -23,8 +23,9 @@ using Write = std::pair<int, int>; // register, value
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
-        trace_path = ::testing::TempDir() + "revu_trace_" + std::to_string(::getpid()) + "_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_'); // a parameterised test's name has one
+        trace_path = ::testing::TempDir() + "revu_trace_" + std::to_string(::getpid()) + "_" + name;
         ASSERT_TRUE(m.trace.open(trace_path));
         e = std::make_unique<revu::Revu>(m);
         e->s.kanava = 1;

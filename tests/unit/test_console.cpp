@@ -83,4 +83,22 @@ TEST_F(ConsoleTest, BreakEndsWith255AtTheNextKeyRead) {
     EXPECT_FALSE(m.reading_line);
 }
 
+TEST_F(ConsoleTest, ALineThatMayBeGivenUpEndsAtEscOrTheBreakKey) {
+    type("ab\r");
+    EXPECT_EQ(pc::read_line_or_give_up(c), "ab");
+    type("ab\x1b" "cd\r");
+    EXPECT_EQ(pc::read_line_or_give_up(c), std::nullopt);
+    EXPECT_FALSE(m.reading_line);
+    EXPECT_EQ(pc::read_line(c), "cd") << "the keys after Esc are left for the next read";
+
+    pc::goto_xy(c, 1, 5);
+    type("x");
+    m.ctrl_break = true;
+    EXPECT_EQ(pc::read_line_or_give_up(c), std::nullopt);
+    EXPECT_FALSE(m.ctrl_break) << "the break key is taken";
+    EXPECT_EQ(cell_ink(1, 5), 0) << "no ^C: the program goes on";
+    m.ctrl_break = true;
+    EXPECT_THROW(pc::read_line(c), pc::ProgramExit) << "a plain line input still ends at the break key";
+}
+
 } // namespace

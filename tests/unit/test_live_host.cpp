@@ -4,6 +4,7 @@
 #include "platform/hosts/live_host.h"
 #include "platform/hosts/sdl_audio.h"
 #include "platform/hosts/sdl_keys.h"
+#include "platform/hosts/sdl_window.h"
 #include "platform/hosts/terminal_keys.h"
 #include "platform/hosts/window_layout.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -55,6 +57,34 @@ TEST(WindowLayout, PointerMapsToFramePixelsWithinTheFrame) {
         EXPECT_EQ(back.x, x);
         EXPECT_EQ(back.y, 199 - x % 200);
     }
+}
+
+// A status strip under the frame: the frame keeps the factors it has alone in what is left once the
+// strip is there at 1x; the strip takes the frame's factor where there is room, else less.
+TEST(WindowLayout, AStripGoesUnderTheFrameAndNeverMakesItSmaller) {
+    struct Case { int ww, wh, s, st, oy; };
+    const Case cases[] = {
+        {640, 523, 1, 1, 0},     // exactly the frame and the strip at 1x
+        {1280, 1046, 2, 2, 0},   // both at 2x
+        {1280, 1003, 2, 1, 0},   // room for the frame at 2x and the strip at 1x only
+        {1280, 1002, 1, 1, 239}, // not even that: 1x, centred
+        {1300, 1100, 2, 2, 27},
+    };
+    for (const Case& c : cases) {
+        pc::Placement p = pc::place_with_strip(640, 480, 43, c.ww, c.wh);
+        EXPECT_EQ(p.sx, c.s) << c.ww << "x" << c.wh;
+        EXPECT_EQ(p.sy, c.s) << c.ww << "x" << c.wh;
+        EXPECT_EQ(p.st, c.st) << c.ww << "x" << c.wh;
+        EXPECT_EQ(p.oy, c.oy) << c.ww << "x" << c.wh;
+        EXPECT_EQ(p.strip_top(), p.oy + 480 * c.s);
+        EXPECT_LE(p.oy + p.total_height(), c.wh);
+    }
+    // The pointer over the strip is the frame's last row, as anywhere outside the frame.
+    pc::Placement p = pc::place_with_strip(640, 480, 43, 1280, 1046);
+    EXPECT_EQ(pc::window_to_frame(p, 100, 1000).y, 479);
+    // No strip: the frame alone, as before.
+    pc::Placement a = pc::place_with_strip(320, 200, 0, 1300, 1010), b = pc::place_in_window(320, 200, 1300, 1010);
+    EXPECT_EQ(std::tie(a.sx, a.sy, a.ox, a.oy, a.st), std::tie(b.sx, b.sy, b.ox, b.oy, b.st));
 }
 
 TEST(SdlKeys, KeysWithoutTextGiveTheirBiosPairs) {
@@ -245,6 +275,33 @@ TEST_F(LiveHostOnDummies, KeysMouseAndCloseReachTheMachine) {
     m.poll();
     EXPECT_EQ(m.mouse.buttons, 0);
     host->finish(m);
+}
+
+// The strip is drawn again only when its text changed; a window without one never is for a text.
+TEST_F(LiveHostOnDummies, TheStripIsDrawnOnlyWhenItsTextChanges) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        pc::Screen screen;
+        screen.mode = pc::VideoMode::Vga640;
+        for (int lines : {0, 4}) {
+            pc::SdlWindow w("test");
+            w.set_status_lines(lines);
+            w.set_status("before the window");
+            ASSERT_EQ(w.show(screen), "");
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(SDL_GetWindowFromID(w.window_id()), &ww, &wh);
+            EXPECT_EQ(ww, 640);
+            EXPECT_EQ(wh, 480 + pc::SdlWindow::strip_rows(lines)) << "the dummy desktop has room at 1x";
+            EXPECT_FALSE(w.needs_redraw()) << lines;
+            w.set_status("before the window");
+            EXPECT_FALSE(w.needs_redraw()) << "the same text";
+            w.set_status("another text");
+            EXPECT_EQ(w.needs_redraw(), lines > 0);
+            ASSERT_EQ(w.show(screen), "");
+            EXPECT_FALSE(w.needs_redraw());
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(LiveHostOnDummies, ThePointerFollowsTheProgram) {

@@ -121,17 +121,60 @@ TEST_F(Ending, NoPointerDeviceStillTakesKeys) {
     EXPECT_EQ(writes(), (std::vector<W>{{0xBD, 0x40}})) << "no note from a pointer that is not there";
 }
 
-TEST_F(Ending, BreakAtThePromptEndsWith255WithoutShutdown) {
-    m.ctrl_break = true;
+// Presses the break key once a line has been read from for a while (after what a script typed).
+struct BreakInTheLine : pc::Host {
+    explicit BreakInTheLine(pc::ScriptHost* s) : script(s) {}
+    void poll(pc::Machine& m) override {
+        if (script && !script->over()) script->poll(m);
+        else if (m.reading_line && !m.keys.waiting() && ++polls == 50) m.ctrl_break = true;
+    }
+    void audio(const int16_t*, size_t) override {}
+    pc::ScriptHost* script;
+    int polls = 0;
+};
+
+TEST_F(Ending, BreakAtALaterPromptEndsWith255WithoutShutdown) {
+    script("type " + std::string(FIXTURES_DIR) + "/editor/piano\nkey Enter\n");
+    revu::kaynnistys(*e);
+    writes();
+    BreakInTheLine breaking(nullptr);
+    m.set_host(&breaking);
+    m.keys.push(pc::key_for_char('l'));
     try {
-        revu::aja(*e);
+        revu::kierros(*e);
         FAIL() << "the break key should end the editor";
     } catch (const pc::ProgramExit& x) {
         EXPECT_EQ(x.code, 255);
     }
-    EXPECT_EQ(writes().size(), 245u) << "only the start-up reset: the chip is not silenced again";
+    EXPECT_TRUE(writes().empty()) << "the chip is not silenced";
     EXPECT_EQ(m.screen.mode, pc::VideoMode::Vga640) << "the screen stays in graphics mode";
 }
+
+// At the first prompt nothing is there to lose: Esc or the break key end the editor as Esc ends
+// its loop, also when the break came before the prompt showed, or after a name that did not open.
+class FirstPrompt : public revu_test::Editor, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FirstPrompt, EscOrBreakEndWithTheShutdown) {
+    std::string how = GetParam();
+    pc::restore_text_mode(e->g);
+    if (how == "esc") script("type pian\nkey Esc\n");
+    // A key that is not typed comes at once, and a prompt's flush would take it; after a typed
+    // character it goes to the line.
+    if (how == "esc after a wrong name") script("type nosuch\nkey Enter\ntype x\nkey Esc\n");
+    if (how == "break") script("type pian\n");
+    if (how == "break before") m.ctrl_break = true;
+    BreakInTheLine breaking(host.get());
+    if (how == "break") m.set_host(&breaking);
+    EXPECT_EQ(revu::aja(*e), 0);
+    auto w = writes();
+    ASSERT_EQ(w.size(), 245u + 245) << "the reset at both ends, nothing between";
+    EXPECT_EQ(w[245], (W{0x01, 0x00}));
+    EXPECT_EQ(m.screen.mode, pc::VideoMode::Text);
+    EXPECT_FALSE(m.ctrl_break);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, FirstPrompt,
+                         ::testing::Values("esc", "esc after a wrong name", "break", "break before"));
 
 TEST_F(Ending, EscRunsTheShutdown) {
     pc::restore_text_mode(e->g); // as the program finds the screen
