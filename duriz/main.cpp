@@ -60,11 +60,38 @@ std::string song_dir(const std::string& song) {
     return slash == std::string::npos ? "" : song.substr(0, slash + 1);
 }
 
-int start_volume(const Options& o) {
+// An offline render starts at 0 dB, so the same command always renders the same file; only a live
+// run takes the card's volume that the last live run left.
+int start_volume(const Options& o, bool live) {
     if (o.volume) return *o.volume;
-    if (auto v = duriz::load_mixer_volume(duriz::mixer_state_path())) return *v;
+    if (live)
+        if (auto v = duriz::load_mixer_volume(duriz::mixer_state_path())) return *v;
     return 248; // 0 dB
 }
+
+// The words after the song's name, which the player does not read.
+std::string ignored_words(const std::vector<std::string>& args, const std::string& song) {
+    std::string all;
+    for (const std::string& a : args) all += (all.empty() ? "" : " ") + a;
+    size_t at = all.find(song);
+    if (song.empty() || at == std::string::npos) return "";
+    size_t start = at + song.size();
+    while (start < all.size() && static_cast<unsigned char>(all[start]) <= 32) ++start;
+    size_t end = all.size();
+    while (end > start && static_cast<unsigned char>(all[end - 1]) <= 32) --end;
+    return all.substr(start, end - start);
+}
+
+// One song at a time: the usage shows SONG once, and the listing no "...".
+class Help : public CLI::Formatter {
+public:
+    std::string make_option_usage(const CLI::Option* opt) const override {
+        return opt->get_positional() ? "[SONG]" : CLI::Formatter::make_option_usage(opt);
+    }
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        return opt->get_positional() ? "" : CLI::Formatter::make_option_opts(opt);
+    }
+};
 
 int probe_audio(const Options& o) {
     pc::Machine machine({o.rate, pc::EmulatorKind::Nuked});
@@ -167,8 +194,10 @@ int run(int argc, char** argv) {
     app.add_option("--trace", o.trace, "Write every port access and delay into FILE")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate")->check(CLI::Range(8000, 192000))->type_name("HZ");
-    app.add_option("--volume", o.volume, "The card's master volume before the run (default: what the last "
-                                         "live run left, else 248)")
+    app.add_option("--volume", o.volume, "The card's master volume before the run. Without it a live run starts "
+                                         "from what the last live run left (else 248) and leaves its end for the "
+                                         "next; an offline render starts at 248 (0 dB), so the same command always "
+                                         "renders the same file")
         ->check(CLI::Range(0, 255))->type_name("N");
     app.add_option("--dro", o.captures.dro, "Capture what goes to the chip into FILE as DOSBox Raw OPL 2.0 "
                                             "(chip registers only: not the card's master volume)")->type_name("FILE");
@@ -182,14 +211,19 @@ int run(int argc, char** argv) {
         ->type_name("SONG");
     app.add_flag("--probe-audio", o.probe_audio, "Only tell by the exit code whether live play is possible")
         ->group("");
-    app.add_option("SONG", o.args, "The song's name; \".kpl\" is appended (only the first word counts)")
+    app.add_option("SONG", o.args, "The song's name without \".kpl\", which the player adds. Only the first word "
+                                   "is the song, as DOS splits a command line at blanks: a second word is ignored "
+                                   "(and said so), and options go before SONG")
         ->type_name("SONG")
         ->expected(0, -1);
+    app.formatter(std::make_shared<Help>());
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
         // A usage error exits 1, as every refusal before the run does; 2 and up are run-time errors.
-        return app.exit(e) == 0 ? 0 : 1;
+        std::fprintf(stderr, "duriz: %s\nduriz: duriz --help tells the options\n", e.what());
+        return 1;
     }
 
     if (o.check) return duriz::check_song(first_word({*o.check}));
@@ -198,8 +232,12 @@ int run(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     std::string argument = first_word(o.args);
+    if (std::string rest = ignored_words(o.args, argument); !rest.empty())
+        std::fprintf(stderr, "duriz: \"%s\" after the song's name is ignored: one song at a time, options before it\n",
+                     rest.c_str());
     std::string dir = program_dir();
-    const std::vector<std::string> font_dirs = {dir + "/../data", dir + "/../share/duriz"};
+    const std::vector<std::string> font_dirs = {std::filesystem::path(dir + "/../data").lexically_normal().string(),
+                                                std::filesystem::path(dir + "/../share/duriz").lexically_normal().string()};
     {
         pc::Found font = pc::find_file("9x16.fon", font_dirs);
         std::string song = song_path(argument + ".kpl");
@@ -246,7 +284,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "duriz: cannot write the trace %s\n", o.trace.c_str());
         return 1;
     }
-    int volume = start_volume(o);
+    int volume = start_volume(o, live);
     machine.mixer().preset(0x30, static_cast<uint8_t>(volume));
     machine.mixer().preset(0x31, static_cast<uint8_t>(volume));
 
@@ -261,12 +299,13 @@ int run(int argc, char** argv) {
     }
 
     int code = 0;
-    std::string error_line;
+    std::string error_line, error_why;
     try {
         duriz::soita(*d, argument);
     } catch (const pc::RuntimeError& e) {
         code = e.code;
         error_line = pc::runtime_error_line(e);
+        error_why = e.what;
     } catch (const std::bad_alloc&) {
         code = pc::dos::kOutOfMemory;
         error_line = pc::runtime_error_line(pc::runtime_error_at(code));
@@ -294,6 +333,7 @@ int run(int argc, char** argv) {
     if (!error_line.empty()) {
         std::fwrite(error_line.data(), 1, error_line.size(), stdout);
         std::fflush(stdout);
+        if (!error_why.empty()) std::fprintf(stderr, "duriz: %s\n", error_why.c_str());
     }
     return code;
 }
