@@ -231,14 +231,14 @@ std::string keep_or_remove(const std::string& path, const pc::HeadlessHost& h, u
     return path + " keeps the " + secs + " rendered before the error";
 }
 
-// The song again for each stem, every other channel's key-ons kept from the chip.
+// The song again for each stem, every other channel kept silent at the chip.
 void render_stems(const Setup& s, const std::string& dir, const std::vector<duriz::Stem>& stems,
                   std::vector<std::string>& failed, std::vector<std::string>& after) {
     if (stems.empty()) after.push_back("no channel sounds in " + s.argument + ".kpl: no stems were written");
     for (const duriz::Stem& stem : stems) {
         std::string path = (std::filesystem::path(dir) / stem.file).string();
         pc::Machine machine({s.rate, s.kind});
-        machine.opl().set_key_mask(stem.key_mask);
+        machine.opl().set_channel_mask(stem.channel_mask);
         pc::HeadlessHost host;
         if (std::string e = host.open_audio(path, s.rate); !e.empty()) {
             failed.push_back(e);

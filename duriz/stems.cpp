@@ -40,7 +40,8 @@ std::vector<Stem> SoundingChannels::stems() const {
         s.file = num + safe_file_part(s.instrument.empty() ? "channel" : s.instrument) + ".wav";
         // A channel's stem keeps every other channel and the rhythm instruments silent; the rhythm
         // stem every channel but the three that carry its sound.
-        s.key_mask = c == kRhythm ? kAllChannels & ~kRhythmChannels : (kAllChannels & ~(1u << (c - 1))) | pc::Opl3Device::kRhythmMask;
+        s.channel_mask = c == kRhythm ? kAllChannels & ~kRhythmChannels
+                                      : (kAllChannels & ~(1u << (c - 1))) | pc::Opl3Device::kRhythmMask;
         out.push_back(s);
     }
     return out;

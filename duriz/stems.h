@@ -1,5 +1,5 @@
 #pragma once
-// Stems: the song once per channel that sounds, each with every other channel's key-ons kept from
+// Stems: the song once per channel that sounds, each with every other channel kept silent at
 // the chip, for mixing in other software. This part finds which channels sound (and with which
 // instrument) while the song plays, and names their files.
 #include "duriz/state.h"
@@ -15,7 +15,7 @@ struct Stem {
     int channel = 0;          // 1..9, or 10 for the rhythm instruments
     std::string instrument;   // as the "u" line loaded it ("rhythm" for the rhythm instruments)
     std::string file;         // "01-bass.wav"
-    uint32_t key_mask = 0;    // for pc::Opl3Device::set_key_mask: every other channel kept silent
+    uint32_t channel_mask = 0;   // for pc::Opl3Device::set_channel_mask: every other channel kept silent
 };
 
 // Listens to the chip's writes of one run of d (attach before the song starts, detach after).

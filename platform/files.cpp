@@ -79,7 +79,6 @@ std::string open_failure(const std::string& name, int error) {
     case dos::kFileNotFound: return "not found";
     case dos::kPathNotFound: {
         // The first folder on the way that is not there (or is a file).
-        std::string have;
         for (size_t at = 0; at < dir.size();) {
             size_t slash = dir.find('/', at);
             std::string next = dir.substr(0, slash + 1);

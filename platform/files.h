@@ -33,7 +33,7 @@ struct Found {
 Found find_file(const std::string& name, const std::vector<std::string>& fallback_dirs = {});
 
 // Why a name did not open with this DOS error, in words that follow the name: "not found", "is a
-// folder", "is in no folder: songs/ does not exist", ...
+// folder, not a file", "not found: songs/ does not exist", ...
 std::string open_failure(const std::string& name, int error);
 // The current folder and then each of dirs, as a person reads a list of places: ". or songs/".
 std::string folder_list(const std::vector<std::string>& dirs);

@@ -40,7 +40,7 @@ public:
     // rhythm instruments' bits of 0xBD, on their way into the chip. The trace and the listeners
     // still see what the program wrote.
     static constexpr uint32_t kRhythmMask = 1u << 18;
-    void set_key_mask(uint32_t mask) { key_mask_ = mask; }
+    void set_channel_mask(uint32_t mask) { channel_mask_ = mask; }
 
 private:
     uint8_t masked(uint16_t reg, uint8_t value) const;
@@ -49,7 +49,7 @@ private:
     const Clock* clock_;
     std::vector<RegisterListener*> listeners_;
     uint16_t latched_ = 0;
-    uint32_t key_mask_ = 0;
+    uint32_t channel_mask_ = 0;
     std::array<uint8_t, 0x200> regs_{}; // what was written, for all_keys_off
 };
 

@@ -26,9 +26,8 @@ std::string why_not_created(const std::string& path, const std::string& library_
 } // namespace
 
 std::string HeadlessHost::open_audio(const std::string& path, uint32_t rate) {
-    if (!audio_format_known(path)) return audio_.open(path, rate);
     std::string e = audio_.open(path, rate);
-    if (e.empty()) return e;
+    if (e.empty() || !audio_format_known(path)) return e;
     return "cannot create the sound file " + path + ": " + why_not_created(path, e);
 }
 

@@ -59,7 +59,7 @@ TEST(Opl3Device, MaskedChannelsLoseKeyOnAndOutputOnTheWayToTheChipOnly) {
     pc::Opl3Device dev(std::move(chip), [] {});
     Heard heard;
     dev.add_listener(&heard);
-    dev.set_key_mask((1u << 1) | (1u << 10) | pc::Opl3Device::kRhythmMask); // channel 2, bank 1's channel 2, rhythm
+    dev.set_channel_mask((1u << 1) | (1u << 10) | pc::Opl3Device::kRhythmMask); // channel 2, bank 1's channel 2, rhythm
     const std::vector<std::pair<uint16_t, uint8_t>> program = {
         {0xB0, 0x31}, {0xB1, 0x31}, {0x1B1, 0x2F}, {0xC1, 0x3E}, {0xC0, 0x3E}, {0x1C1, 0xF1},
         {0xBD, 0xFF}, {0x1BD, 0xFF}, {0xA1, 0x57}, {0x41, 0x3F}};
