@@ -14,14 +14,30 @@ void write_channel(Duriz& d, int i) {
     fm::write_kanava(d.chip, i, d.opl3[i]);
 }
 
+// 'instrument "bass" (bass.sbi) not found in . or songs/', and the like.
+std::string not_opened(const Duriz& d, const std::string& s, int e) {
+    std::string said = "instrument \"" + s + "\" (" + s + ".sbi) " + pc::open_failure(s + ".sbi", e);
+    if (e == pc::dos::kFileNotFound && (s.empty() || s[0] != '/')) said += " in " + pc::folder_list(d.instrument_dirs);
+    return said;
+}
+
+std::string not_read(const std::string& s, const pc::DosFile& f, int e) {
+    std::string said = "instrument \"" + s + "\" (" + f.path() + ")";
+    if (e != pc::dos::kReadPastEnd) return said + " cannot be read (DOS error " + std::to_string(e) + ")";
+    int64_t n = f.size();
+    if (n >= 0 && n < 14)
+        return said + " is " + std::to_string(n) + " byte" + (n == 1 ? "" : "s") + " long: an instrument file has at least 14";
+    return said + " is cut short: in the standard layout it has at least 47 bytes";
+}
+
 } // namespace
 
 void lue(Duriz& d, std::string s, bool oikea, bool vasen) {
     if (size_t blank = s.find(' '); blank != std::string::npos) s.resize(blank);
     pc::DosFile f;
-    if (int e = f.open_read(s + ".sbi", d.instrument_dirs)) pc::runtime_error(e);
+    if (int e = f.open_read(s + ".sbi", d.instrument_dirs)) pc::runtime_error(e, not_opened(d, s, e));
     fm::Instrument ins;
-    if (int e = fm::read_instrument(f, ins)) pc::runtime_error(e);
+    if (int e = fm::read_instrument(f, ins)) pc::runtime_error(e, not_read(s, f, e));
     if (ins.other_waves())
         std::fprintf(stderr,
                      "duriz: %s: the voice asks for wave select %d (modulator) and %d (carrier); "
@@ -41,7 +57,7 @@ void lue(Duriz& d, std::string s, bool oikea, bool vasen) {
         d.special = ins.special();
         fm::sb_in(d.chip, 0xBD, d.special);
     }
-    if (int e = f.close()) pc::runtime_error(e);
+    if (int e = f.close()) pc::runtime_error(e, "instrument \"" + s + "\" (" + f.path() + ") cannot be closed");
 }
 
 void duriz(Duriz& d, int num) { fm::key_on(d.chip, num, d.f_luku[num], d.opl3[num].oktaavi); }

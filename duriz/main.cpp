@@ -5,12 +5,16 @@
 #include "duriz/player.h"
 #include "duriz/song_check.h"
 #include "duriz/song_lookup.h"
+#include "duriz/stems.h"
 #include "platform/files.h"
 #include "platform/hosts/audio_file.h"
+#include "platform/hosts/end_signals.h"
 #include "platform/hosts/headless_host.h"
+#include "platform/hosts/late_start.h"
 #include "platform/hosts/live_host.h"
 #include "platform/hosts/output_guard.h"
 #include "platform/hosts/png_file.h"
+#include "platform/hosts/progress.h"
 #include "platform/hosts/timed_keys.h"
 #include "platform/runtime_error.h"
 
@@ -33,6 +37,8 @@ struct Options {
     std::optional<int> volume;
     pc::CaptureNames captures;
     std::optional<std::string> check;
+    std::string stems;
+    int64_t from_ms = 0;
     bool probe_audio = false;
     std::vector<std::string> args;
 };
@@ -61,11 +67,38 @@ std::string song_dir(const std::string& song) {
     return slash == std::string::npos ? "" : song.substr(0, slash + 1);
 }
 
-int start_volume(const Options& o) {
+// An offline render starts at 0 dB, so the same command always renders the same file; only a live
+// run takes the card's volume that the last live run left.
+int start_volume(const Options& o, bool live) {
     if (o.volume) return *o.volume;
-    if (auto v = duriz::load_mixer_volume(duriz::mixer_state_path())) return *v;
+    if (live)
+        if (auto v = duriz::load_mixer_volume(duriz::mixer_state_path())) return *v;
     return 248; // 0 dB
 }
+
+// The words after the song's name, which the player does not read.
+std::string ignored_words(const std::vector<std::string>& args, const std::string& song) {
+    std::string all;
+    for (const std::string& a : args) all += (all.empty() ? "" : " ") + a;
+    size_t at = all.find(song);
+    if (song.empty() || at == std::string::npos) return "";
+    size_t start = at + song.size();
+    while (start < all.size() && static_cast<unsigned char>(all[start]) <= 32) ++start;
+    size_t end = all.size();
+    while (end > start && static_cast<unsigned char>(all[end - 1]) <= 32) --end;
+    return all.substr(start, end - start);
+}
+
+// One song at a time: the usage shows SONG once, and the listing no "...".
+class Help : public CLI::Formatter {
+public:
+    std::string make_option_usage(const CLI::Option* opt) const override {
+        return opt->get_positional() ? "[SONG]" : CLI::Formatter::make_option_usage(opt);
+    }
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        return opt->get_positional() ? "" : CLI::Formatter::make_option_opts(opt);
+    }
+};
 
 int probe_audio(const Options& o) {
     pc::Machine machine({o.rate, pc::EmulatorKind::Nuked});
@@ -142,6 +175,92 @@ std::vector<std::string> song_instruments(const std::string& song, const std::ve
     return found;
 }
 
+// What every run of the song shares: a render of stems plays it once for each.
+struct Setup {
+    std::string argument;
+    std::vector<std::string> font_dirs;
+    pc::EmulatorKind kind{};
+    uint32_t rate = 48000;
+    int volume = 248;
+    std::vector<pc::TimedKey> keys;
+    uint64_t from = 0; // the first sample heard or written
+};
+
+// The player on machine, its card's volume set, its font and instruments looked for where they lie.
+std::unique_ptr<duriz::Duriz> make_player(pc::Machine& machine, const Setup& s) {
+    machine.mixer().preset(0x30, static_cast<uint8_t>(s.volume));
+    machine.mixer().preset(0x31, static_cast<uint8_t>(s.volume));
+    auto d = std::make_unique<duriz::Duriz>(machine);
+    d->graf.font_dirs = s.font_dirs;
+    if (std::string sd = song_dir(s.argument); !sd.empty()) d->instrument_dirs = {sd};
+    return d;
+}
+
+// How a run of the song ended: well (code 0), or with a run-time error's line and reason.
+struct RunEnd {
+    int code = 0;
+    std::string error_line, why;
+    bool failed() const { return !error_line.empty(); }
+};
+
+RunEnd play(duriz::Duriz& d, const std::string& argument) {
+    RunEnd end;
+    try {
+        duriz::soita(d, argument);
+    } catch (const pc::RuntimeError& e) {
+        end.code = e.code;
+        end.error_line = pc::runtime_error_line(e);
+        end.why = e.what;
+    } catch (const std::bad_alloc&) {
+        end.code = pc::dos::kOutOfMemory;
+        end.error_line = pc::runtime_error_line(pc::runtime_error_at(end.code));
+    }
+    return end;
+}
+
+void show_progress(pc::Progress& progress, const duriz::Duriz& d, const pc::Machine& m) {
+    progress.update(duriz::fraction_read(d.kipale), static_cast<double>(m.clock.samples) / m.clock.rate);
+}
+
+// A render that failed keeps its file only when something was heard in it.
+std::string keep_or_remove(const std::string& path, const pc::HeadlessHost& h, uint32_t rate) {
+    std::error_code ec;
+    bool plain = std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
+    if (!h.audible() && plain && std::filesystem::remove(path, ec))
+        return path + " was not kept: nothing was heard before the error";
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%.1f s", static_cast<double>(h.frames_written()) / rate);
+    return path + " keeps the " + secs + " rendered before the error";
+}
+
+// The song again for each stem, every other channel kept silent at the chip.
+void render_stems(const Setup& s, const std::string& dir, const std::vector<duriz::Stem>& stems,
+                  std::vector<std::string>& failed, std::vector<std::string>& after) {
+    if (stems.empty()) after.push_back("no channel sounds in " + s.argument + ".kpl: no stems were written");
+    for (const duriz::Stem& stem : stems) {
+        std::string path = (std::filesystem::path(dir) / stem.file).string();
+        pc::Machine machine({s.rate, s.kind});
+        machine.opl().set_channel_mask(stem.channel_mask);
+        pc::HeadlessHost host;
+        if (std::string e = host.open_audio(path, s.rate); !e.empty()) {
+            failed.push_back(e);
+            continue;
+        }
+        host.add_keys(s.keys);
+        host.start_at(s.from);
+        machine.set_host(&host);
+        auto d = make_player(machine, s);
+        pc::Progress progress(stderr, "duriz");
+        host.on_time = [&](pc::Machine& m) { show_progress(progress, *d, m); };
+        RunEnd end = play(*d, s.argument);
+        progress.clear();
+        host.finish(machine);
+        if (!host.audio_failure().empty()) failed.push_back(host.audio_failure());
+        else if (end.failed()) after.push_back(keep_or_remove(path, host, s.rate));
+        else progress.finish(path, static_cast<double>(host.frames_written()) / s.rate);
+    }
+}
+
 int run(int argc, char** argv);
 
 } // namespace
@@ -168,8 +287,10 @@ int run(int argc, char** argv) {
     app.add_option("--trace", o.trace, "Write every port access and delay into FILE")->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate")->check(CLI::Range(8000, 192000))->type_name("HZ");
-    app.add_option("--volume", o.volume, "The card's master volume before the run (default: what the last "
-                                         "live run left, else 248)")
+    app.add_option("--volume", o.volume, "The card's master volume before the run. Without it a live run starts "
+                                         "from what the last live run left (else 248) and leaves its end for the "
+                                         "next; an offline render starts at 248 (0 dB), so the same command always "
+                                         "renders the same file")
         ->check(CLI::Range(0, 255))->type_name("N");
     app.add_option("--dro", o.captures.dro, "Capture what goes to the chip into FILE as DOSBox Raw OPL 2.0 "
                                             "(chip registers only: not the card's master volume)")->type_name("FILE");
@@ -181,16 +302,29 @@ int run(int argc, char** argv) {
                                        "(problems) or may not (notes); exit 0 when no problem was found, notes "
                                        "alone included, 1 when one was, the run-time error when SONG cannot be read")
         ->type_name("SONG");
+    app.add_option("--stems", o.stems, "Render one sound file per FM channel that sounds into DIR "
+                                       "(01-bass.wav, ...): the song with every other channel kept silent at the chip, "
+                                       "so the files mixed give the whole render; for mixing in other software")
+        ->type_name("DIR");
+    app.add_option("--from", o.from_ms, "Start hearing (live) or writing (--out, --stems) at machine time MS: all "
+                                        "before it runs on the chip at once, unheard, so it stands there as in a "
+                                        "whole run")
+        ->check(CLI::Range(int64_t{0}, int64_t{86400000}))->type_name("MS");
     app.add_flag("--probe-audio", o.probe_audio, "Only tell by the exit code whether live play is possible")
         ->group("");
-    app.add_option("SONG", o.args, "The song's name; \".kpl\" is appended (only the first word counts)")
+    app.add_option("SONG", o.args, "The song's name without \".kpl\", which the player adds. Only the first word "
+                                   "is the song, as DOS splits a command line at blanks: a second word is ignored "
+                                   "(and said so), and options go before SONG")
         ->type_name("SONG")
         ->expected(0, -1);
+    app.formatter(std::make_shared<Help>());
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
         // A usage error exits 1, as every refusal before the run does; 2 and up are run-time errors.
-        return app.exit(e) == 0 ? 0 : 1;
+        std::fprintf(stderr, "duriz: %s\nduriz: duriz --help tells the options\n", e.what());
+        return 1;
     }
 
     if (o.check) return duriz::check_song(duriz::find_song(first_word({*o.check}), program_dir()));
@@ -198,9 +332,14 @@ int run(int argc, char** argv) {
     // A file-size limit makes a write fail, to be reported, rather than end the program unfinished.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    std::string argument = duriz::find_song(first_word(o.args), program_dir());
+    std::string argument = first_word(o.args);
+    if (std::string rest = ignored_words(o.args, argument); !rest.empty())
+        std::fprintf(stderr, "duriz: \"%s\" after the song's name is ignored: one song at a time, options before it\n",
+                     rest.c_str());
+    argument = duriz::find_song(argument, program_dir());
     std::string dir = program_dir();
-    const std::vector<std::string> font_dirs = {dir + "/../data", dir + "/../share/duriz"};
+    const std::vector<std::string> font_dirs = {std::filesystem::path(dir + "/../data").lexically_normal().string(),
+                                                std::filesystem::path(dir + "/../share/duriz").lexically_normal().string()};
     {
         pc::Found font = pc::find_file("9x16.fon", font_dirs);
         std::string song = song_path(argument + ".kpl");
@@ -209,12 +348,18 @@ int run(int argc, char** argv) {
         if (font.error == 0) inputs.push_back(font.path);
         if (!outputs_spare_inputs({{"--out", o.out}, {"--trace", o.trace}, {"--png", o.png}}, inputs)) return 1;
     }
-    pc::EmulatorKind kind{};
-    pc::parse_emulator(o.emulator, kind);
-    pc::Machine machine({o.rate, kind});
+    Setup s;
+    s.argument = argument;
+    s.font_dirs = font_dirs;
+    pc::parse_emulator(o.emulator, s.kind);
+    s.rate = o.rate;
+    pc::Machine machine({s.rate, s.kind});
+    s.from = machine.clock.samples_at_ms(static_cast<double>(o.from_ms));
 
-    const bool live = o.out.empty();
+    const bool live = o.out.empty() && o.stems.empty();
+    s.volume = start_volume(o, live);
     std::unique_ptr<pc::LiveHost> live_host;
+    std::unique_ptr<pc::LateStart> late_start;
     pc::HeadlessHost headless;
     if (live) {
         if (!o.keys.empty()) {
@@ -228,55 +373,63 @@ int run(int argc, char** argv) {
                          why.c_str(), argument.c_str());
             return 1;
         }
-        machine.set_host(live_host.get());
+        // After the host: its terminal's handlers put the terminal back; these end the song as Esc does.
+        pc::catch_end_signals();
+        if (s.from > 0) {
+            late_start = std::make_unique<pc::LateStart>(*live_host, s.from);
+            machine.set_host(late_start.get());
+        } else {
+            machine.set_host(live_host.get());
+        }
     } else {
-        std::vector<pc::TimedKey> keys;
         std::string why;
-        if (!o.keys.empty() && !pc::parse_timed_keys(o.keys, keys, why)) {
+        if (!o.keys.empty() && !pc::parse_timed_keys(o.keys, s.keys, why)) {
             std::fprintf(stderr, "duriz: --keys: %s\n", why.c_str());
             return 1;
         }
-        if (std::string e = headless.open_audio(o.out, o.rate); !e.empty()) {
-            std::fprintf(stderr, "duriz: %s\n", e.c_str());
-            return 1;
+        if (!o.out.empty()) {
+            if (std::string e = headless.open_audio(o.out, o.rate); !e.empty()) {
+                std::fprintf(stderr, "duriz: %s\n", e.c_str());
+                return 1;
+            }
         }
-        headless.add_keys(keys);
+        if (!o.stems.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(o.stems, ec);
+            if (ec || !std::filesystem::is_directory(o.stems)) {
+                std::fprintf(stderr, "duriz: --stems: cannot make the folder %s: %s\n", o.stems.c_str(),
+                             ec ? ec.message().c_str() : "a file of that name is there");
+                return 1;
+            }
+        }
+        headless.add_keys(s.keys);
+        headless.start_at(s.from);
         machine.set_host(&headless);
     }
     if (!o.trace.empty() && !machine.trace.open(o.trace)) {
         std::fprintf(stderr, "duriz: cannot write the trace %s\n", o.trace.c_str());
         return 1;
     }
-    int volume = start_volume(o);
-    machine.mixer().preset(0x30, static_cast<uint8_t>(volume));
-    machine.mixer().preset(0x31, static_cast<uint8_t>(volume));
-
-    auto d = std::make_unique<duriz::Duriz>(machine);
-    d->graf.font_dirs = font_dirs;
-    if (std::string sd = song_dir(argument); !sd.empty()) d->instrument_dirs = {sd};
+    auto d = make_player(machine, s);
     duriz::Captures captures;
     if (std::string e = captures.start(o.captures, *d, argument, {{"--out", o.out}, {"--trace", o.trace}, {"--png", o.png}});
         !e.empty()) {
         std::fprintf(stderr, "duriz: %s\n", e.c_str());
         return 1;
     }
+    pc::Progress progress(stderr, "duriz");
+    if (!live) headless.on_time = [&](pc::Machine& m) { show_progress(progress, *d, m); };
+    duriz::SoundingChannels sounding(*d);
+    if (!o.stems.empty()) machine.opl().add_listener(&sounding);
 
-    int code = 0;
-    std::string error_line;
-    try {
-        duriz::soita(*d, argument);
-    } catch (const pc::RuntimeError& e) {
-        code = e.code;
-        error_line = pc::runtime_error_line(e);
-    } catch (const std::bad_alloc&) {
-        code = pc::dos::kOutOfMemory;
-        error_line = pc::runtime_error_line(pc::runtime_error_at(code));
-    }
+    RunEnd end = play(*d, s.argument);
+    if (!o.stems.empty()) machine.opl().remove_listener(&sounding);
+    progress.clear();
     if (std::string note = duriz::ignored_lines_note(*d); !note.empty())
         std::fprintf(stderr, "duriz: %s\n", note.c_str());
 
     // Each output is finished as far as it got; one that could not be written whole fails a good run.
-    std::vector<std::string> failed;
+    std::vector<std::string> failed, after;
     machine.sync();
     if (live) live_host->finish(machine);
     else headless.finish(machine);
@@ -285,17 +438,29 @@ int run(int argc, char** argv) {
     if (!o.png.empty()) {
         if (std::string e = pc::write_screen_png(o.png, machine.screen); !e.empty()) failed.push_back(e);
     }
+    if (!o.out.empty() && headless.audio_failure().empty()) {
+        if (end.failed()) after.push_back(keep_or_remove(o.out, headless, s.rate));
+        else progress.finish(o.out, static_cast<double>(headless.frames_written()) / s.rate);
+    }
+    if (s.from > 0 && machine.clock.samples <= s.from && !end.failed())
+        std::fprintf(stderr, "duriz: --from %lld is past the song's end at %s: %s\n", static_cast<long long>(o.from_ms),
+                     pc::music_time(static_cast<double>(machine.clock.samples) / s.rate).c_str(),
+                     live ? "nothing was heard" : "no sound was written");
+    if (!o.stems.empty()) render_stems(s, o.stems, sounding.stems(), failed, after);
     for (const std::string& f : failed) std::fprintf(stderr, "duriz: %s\n", f.c_str());
+    int code = end.code;
     if (!failed.empty() && code == 0) code = 1;
     if (live) {
         if (std::string e = duriz::save_mixer_volume(duriz::mixer_state_path(), machine.mixer().reg(0x30)); !e.empty())
             std::fprintf(stderr, "duriz: warning: the card's volume is not kept for the next run: %s\n", e.c_str());
     }
     if (!captures.finish() && code == 0) code = 1;
-    if (!error_line.empty()) {
-        std::fwrite(error_line.data(), 1, error_line.size(), stdout);
+    if (end.failed()) {
+        std::fwrite(end.error_line.data(), 1, end.error_line.size(), stdout);
         std::fflush(stdout);
+        if (!end.why.empty()) std::fprintf(stderr, "duriz: %s\n", end.why.c_str());
     }
+    for (const std::string& a : after) std::fprintf(stderr, "duriz: %s\n", a.c_str());
     return code;
 }
 

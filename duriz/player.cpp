@@ -6,7 +6,10 @@
 #include "duriz/staff.h"
 #include "duriz/volume.h"
 
+#include "platform/runtime_error.h"
+
 #include <cstdio>
+#include <strings.h>
 
 namespace duriz {
 namespace {
@@ -20,6 +23,15 @@ void show_counter(Duriz& d) {
     suorakaide(d.graf, 70, 180, 110, 195, 31);
     outtextXY(d.graf, 70, 180, d.huomautus, 40);
     d.laskuri = static_cast<int16_t>(d.laskuri + 1);
+}
+
+// What a person may have meant by a song name that did not open.
+std::string name_hint(const std::string& argument) {
+    if (argument.empty()) return ": give the song's name (without \".kpl\") after the options";
+    size_t n = argument.size();
+    if (n >= 4 && strcasecmp(argument.c_str() + n - 4, ".kpl") == 0)
+        return " (\".kpl\" is added by the player: give the name as " + argument.substr(0, n - 4) + ")";
+    return "";
 }
 
 } // namespace
@@ -43,7 +55,12 @@ void kaynnistys(Duriz& d, const std::string& argument) {
     d.breikki = false;
     aseta_f(d);
     d.nimi = argument + ".kpl";
-    open_song(d.kipale, d.nimi);
+    try {
+        open_song(d.kipale, d.nimi);
+    } catch (pc::RuntimeError& e) {
+        e.what += name_hint(argument);
+        throw;
+    }
     d.laskuri = 1;
     read_master_volume(d);
     fm::opl3_mode(d.chip, true);

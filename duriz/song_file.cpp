@@ -11,6 +11,8 @@ constexpr uint8_t kCR = 13, kLF = 10;
 
 constexpr size_t kChunk = 4096;
 
+std::string read_failure(int e) { return "cannot be read (DOS error " + std::to_string(e) + ")"; }
+
 // Refills the window from the source; false when nothing more comes.
 bool fill(SongFile& s) {
     if (s.pos < s.window.size()) return true;
@@ -18,7 +20,7 @@ bool fill(SongFile& s) {
     uint8_t raw[kChunk];
     size_t got = 0;
     if (s.file.is_open()) {
-        if (int e = s.file.read(raw, kChunk, got)) pc::runtime_error(e);
+        if (int e = s.file.read(raw, kChunk, got)) pc::runtime_error(e, s.name + " " + read_failure(e));
     } else {
         got = std::min(kChunk, s.memory.size() - s.memory_pos);
         std::copy_n(s.memory.begin() + static_cast<long>(s.memory_pos), got, raw);
@@ -40,6 +42,7 @@ int peek(SongFile& s) { return fill(s) ? s.window[s.pos] : -1; }
 uint8_t take(SongFile& s) {
     uint8_t b = s.window[s.pos++];
     if (b == kCR) ++s.crs_passed;
+    if (b != kCR || !s.lf_as_crlf) ++s.taken;
     return b;
 }
 
@@ -80,7 +83,24 @@ bool parse_integer(const std::string& run, int64_t& value) {
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// "NAME line N: "RUN" is not a number", and where the number was due when the read crossed lines.
+std::string not_a_number(const SongFile& s, const std::string& run, int64_t due) {
+    std::string text;
+    for (unsigned char c : run) {
+        if (c < 127) text += static_cast<char>(c);
+        else text += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    }
+    int64_t at = line_number(s);
+    std::string said = (s.name.empty() ? std::string("the song") : s.name) + " line " + std::to_string(at) + ": \"" +
+                       text + "\" is not a number";
+    if (at != due)
+        said += " (line " + std::to_string(due) + " ended before its number, and a number is looked for on the lines after)";
+    return said;
+}
+
 } // namespace
+
+double fraction_read(const SongFile& s) { return s.size > 0 ? std::min(1.0, double(s.taken) / double(s.size)) : 1.0; }
 
 void load_song_bytes(SongFile& s, std::vector<uint8_t> bytes) {
     s.lf_as_crlf = std::find(bytes.begin(), bytes.end(), kCR) == bytes.end();
@@ -90,18 +110,22 @@ void load_song_bytes(SongFile& s, std::vector<uint8_t> bytes) {
     s.pos = 0;
     s.drained = false;
     s.crs_passed = 0;
+    s.taken = 0;
+    s.size = static_cast<int64_t>(s.memory.size());
 }
 
 void open_song(SongFile& s, const std::string& name) {
-    if (int e = s.file.open_read(name)) pc::runtime_error(e);
+    s.name = name;
+    if (int e = s.file.open_read(name)) pc::runtime_error(e, name + " " + pc::open_failure(name, e));
+    s.name = s.file.path();
     // A first pass only looks for a CR: whether LF alone ends the lines is known before the first byte.
     bool has_cr = false;
     uint8_t buf[kChunk];
     for (size_t got = kChunk; !has_cr && got == kChunk;) {
-        if (int e = s.file.read(buf, sizeof buf, got)) pc::runtime_error(e);
+        if (int e = s.file.read(buf, sizeof buf, got)) pc::runtime_error(e, s.name + " " + read_failure(e));
         has_cr = std::find(buf, buf + got, kCR) != buf + got;
     }
-    if (int e = s.file.rewind()) pc::runtime_error(e);
+    if (int e = s.file.rewind()) pc::runtime_error(e, s.name + " " + read_failure(e));
     s.lf_as_crlf = !has_cr;
     s.memory.clear();
     s.memory_pos = 0;
@@ -110,10 +134,12 @@ void open_song(SongFile& s, const std::string& name) {
     s.pos = 0;
     s.drained = false;
     s.crs_passed = 0;
+    s.taken = 0;
+    s.size = std::max<int64_t>(0, s.file.size());
 }
 
 void close_song(SongFile& s) {
-    if (int e = s.file.close()) pc::runtime_error(e);
+    if (int e = s.file.close()) pc::runtime_error(e, s.name + " cannot be closed (DOS error " + std::to_string(e) + ")");
 }
 
 bool at_end(SongFile& s) {
@@ -133,12 +159,13 @@ std::string read_string(SongFile& s, size_t n) {
 }
 
 int16_t read_integer(SongFile& s) {
+    const int64_t due = line_number(s);
     while (!at_end(s) && peek(s) <= 32) take(s);
     if (at_end(s)) return 0;
     std::string run;
     while (run.size() < 32 && peek(s) > 32) run.push_back(static_cast<char>(take(s)));
     int64_t v = 0;
-    if (!parse_integer(run, v)) pc::runtime_error(pc::dos::kBadNumber);
+    if (!parse_integer(run, v)) pc::runtime_error(pc::dos::kBadNumber, not_a_number(s, run, due));
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(v))));
 }
 

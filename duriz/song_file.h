@@ -15,6 +15,7 @@ inline constexpr uint8_t kCtrlZ = 26;
 // The file is read as a stream through a small window, so a song of any length costs the same memory.
 struct SongFile {
     pc::DosFile file;             // stays open for the whole run
+    std::string name;             // as opened, for messages
     bool lf_as_crlf = false;      // the file holds no CR: each LF reads as CR LF
     std::vector<uint8_t> memory;  // the bytes, when read without a file
     size_t memory_pos = 0;
@@ -22,6 +23,8 @@ struct SongFile {
     size_t pos = 0;               // next byte of the window
     bool drained = false;         // nothing more comes from the source
     int64_t crs_passed = 0;       // CR bytes read so far, for line numbers
+    int64_t taken = 0;            // bytes of the source read so far (a CR added for an LF not counted)
+    int64_t size = 0;             // bytes in the source
 };
 
 // Opens the song; a failure is a run-time error with the DOS error number. A file with no CR at all
@@ -43,6 +46,8 @@ bool at_end(SongFile& s);
 
 // The line (from 1) the read position is on, for messages.
 int64_t line_number(const SongFile& s);
+// How far the reading has come: bytes read of all the song's bytes, 0..1 (1 for an empty song).
+double fraction_read(const SongFile& s);
 
 // The same bytes without a file, for tests and for reading other text the same way.
 void load_song_bytes(SongFile& s, std::vector<uint8_t> bytes);

@@ -72,6 +72,53 @@ Found find_file(const std::string& name, const std::vector<std::string>& fallbac
     return f;
 }
 
+std::string open_failure(const std::string& name, int error) {
+    std::string dir, base;
+    split(name, dir, base);
+    switch (error) {
+    case dos::kFileNotFound: return "not found";
+    case dos::kPathNotFound: {
+        // The first folder on the way that is not there (or is a file).
+        for (size_t at = 0; at < dir.size();) {
+            size_t slash = dir.find('/', at);
+            std::string next = dir.substr(0, slash + 1);
+            if (next != "/" && !is_dir(next)) {
+                return "not found: " + next + (exists(next.substr(0, next.size() - 1)) ? " is no folder" : " does not exist");
+            }
+            at = slash + 1;
+        }
+        return "not found: its folder does not exist";
+    }
+    case dos::kTooManyOpenFiles: return "cannot be opened: too many files are open";
+    case dos::kAccessDenied:
+        if (is_dir(name)) return "is a folder, not a file";
+        if (exists(name)) {
+            struct stat st;
+            if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "is not a plain file";
+        }
+        return "cannot be opened: access denied";
+    default: return "cannot be opened (DOS error " + std::to_string(error) + ")";
+    }
+}
+
+std::string folder_list(const std::vector<std::string>& dirs) {
+    std::vector<std::string> all{"."};
+    for (const std::string& d : dirs)
+        if (!d.empty()) all.push_back(d);
+    std::string out;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0) out += i + 1 == all.size() ? " or " : ", ";
+        out += all[i];
+    }
+    return out;
+}
+
+int64_t DosFile::size() const {
+    struct stat st;
+    if (!f_ || ::fstat(::fileno(f_), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 DosFile::~DosFile() {
     if (f_) std::fclose(f_);
 }

@@ -32,6 +32,12 @@ struct Found {
 // differs only in ASCII case. A relative name not found so is then tried in each of fallback_dirs.
 Found find_file(const std::string& name, const std::vector<std::string>& fallback_dirs = {});
 
+// Why a name did not open with this DOS error, in words that follow the name: "not found", "is a
+// folder, not a file", "not found: songs/ does not exist", ...
+std::string open_failure(const std::string& name, int error);
+// The current folder and then each of dirs, as a person reads a list of places: ". or songs/".
+std::string folder_list(const std::vector<std::string>& dirs);
+
 // A file of bytes, opened once, read or written, closed. Every call reports a DOS error number (0: fine).
 class DosFile {
 public:
@@ -52,6 +58,8 @@ public:
     int write(const void* buf, size_t n);
     bool eof();
     int close();
+    // The open file's size in bytes, -1 when it cannot be told.
+    int64_t size() const;
     bool is_open() const { return f_ != nullptr; }
     const std::string& path() const { return path_; }
     // The file opened for reading.

@@ -15,13 +15,23 @@ void Opl3Device::write(uint16_t port, uint8_t value) {
     case 0x389:
     case 0x38B:
         before_write_();
-        chip_->write(latched_, value);
+        chip_->write(latched_, channel_mask_ ? masked(latched_ & 0x1FF, value) : value);
         regs_[latched_ & 0x1FF] = value;
         for (RegisterListener* l : listeners_)
             l->register_written(latched_ & 0x1FF, value, clock_ ? clock_->samples : 0);
         break;
     default: break;
     }
+}
+
+uint8_t Opl3Device::masked(uint16_t reg, uint8_t value) const {
+    uint16_t low = reg & 0xFF;
+    if ((low >= 0xB0 && low <= 0xB8) || (low >= 0xC0 && low <= 0xC8)) {
+        int channel = (low & 0x0F) + (reg & 0x100 ? 9 : 0);
+        if (channel_mask_ & (1u << channel)) return low < 0xC0 ? value & ~0x20 : value & 0x0F;
+    }
+    if (reg == 0xBD && (channel_mask_ & kRhythmMask)) return value & ~0x1F;
+    return value;
 }
 
 void Opl3Device::remove_listener(RegisterListener* l) {

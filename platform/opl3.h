@@ -34,13 +34,22 @@ public:
     // Listeners hear the writes in the order they are added; a listener stays until removed.
     void add_listener(RegisterListener* l) { listeners_.push_back(l); }
     void remove_listener(RegisterListener* l);
+    // Channels kept silent at the chip, for hearing the others alone: bit c (0-8 the first bank's
+    // channels, 9-17 the second's) clears the key-on bit of that channel's register 0xB0+ and its
+    // output bits in 0xC0+ (so not even the faint -1 of an ended note comes through), bit 18 the
+    // rhythm instruments' bits of 0xBD, on their way into the chip. The trace and the listeners
+    // still see what the program wrote.
+    static constexpr uint32_t kRhythmMask = 1u << 18;
+    void set_channel_mask(uint32_t mask) { channel_mask_ = mask; }
 
 private:
+    uint8_t masked(uint16_t reg, uint8_t value) const;
     std::unique_ptr<ChipEmulator> chip_;
     std::function<void()> before_write_;
     const Clock* clock_;
     std::vector<RegisterListener*> listeners_;
     uint16_t latched_ = 0;
+    uint32_t channel_mask_ = 0;
     std::array<uint8_t, 0x200> regs_{}; // what was written, for all_keys_off
 };
 

@@ -10,10 +10,11 @@
 namespace pc {
 namespace {
 
-int report(const RuntimeError& e) {
+int report(const char* name, const RuntimeError& e) {
     std::string line = runtime_error_line(e);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+    if (!e.what.empty()) std::fprintf(stderr, "%s: %s\n", name, e.what.c_str());
     return e.code;
 }
 
@@ -28,6 +29,12 @@ RuntimeError runtime_error_at(int code, std::source_location where) {
 
 void runtime_error(int code, std::source_location where) { throw runtime_error_at(code, where); }
 
+void runtime_error(int code, std::string what, std::source_location where) {
+    RuntimeError e = runtime_error_at(code, where);
+    e.what = std::move(what);
+    throw e;
+}
+
 std::string runtime_error_line(const RuntimeError& e) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "Runtime error %d at %04X:%04X.\r\n", e.code, e.segment, e.offset);
@@ -38,11 +45,11 @@ int run_program(const char* name, const std::function<int()>& body) {
     try {
         return body();
     } catch (const RuntimeError& e) {
-        return report(e);
+        return report(name, e);
     } catch (const ProgramExit& x) {
         return x.code;
     } catch (const std::bad_alloc&) {
-        return report(runtime_error_at(dos::kOutOfMemory));
+        return report(name, runtime_error_at(dos::kOutOfMemory));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", name, e.what());
     } catch (...) {

@@ -4,6 +4,8 @@
 #include "platform/hosts/timed_keys.h"
 #include "platform/machine.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,15 +13,25 @@ namespace pc {
 
 class HeadlessHost : public Host {
 public:
-    // Empty on success, else what went wrong.
-    std::string open_audio(const std::string& path, uint32_t rate) { return audio_.open(path, rate); }
+    // Empty on success, else what went wrong, in plain words naming the file.
+    std::string open_audio(const std::string& path, uint32_t rate);
     void add_keys(const std::vector<TimedKey>& keys);
+    // The sound before this sample of machine time is rendered (the chip runs through it) but not
+    // written: the file starts there.
+    void start_at(uint64_t sample) { start_ = sample; }
+    // Called whenever machine time has moved on, for a progress display.
+    std::function<void(Machine&)> on_time;
 
     void poll(Machine& m) override;
-    void audio(const int16_t* lr, size_t frames) override { audio_.write(lr, frames); }
+    void time_passed(Machine& m) override {
+        if (on_time) on_time(m);
+    }
+    void audio(const int16_t* lr, size_t frames) override;
     // Renders what is left and closes the sound file.
     void finish(Machine& m);
     uint64_t frames_written() const { return audio_.frames(); }
+    // Something above -60 dB has been written into the sound file.
+    bool audible() const { return audible_; }
     // Why the sound file could not be written whole, or empty.
     const std::string& audio_failure() const { return audio_.failure(); }
 
@@ -27,6 +39,8 @@ private:
     AudioFile audio_;
     std::vector<TimedKey> keys_;
     size_t next_key_ = 0;
+    uint64_t start_ = 0, seen_ = 0; // the first sample written; samples handed in so far
+    bool audible_ = false;
 };
 
 } // namespace pc

@@ -19,12 +19,13 @@ play song_volume --volume 200 --keys -@150
 play song_volume --volume 248
 [ "$(mixer)" = "m30?f8 m30=fc m31=fc m30=ff m31=ff m30=f8 m31=f8 " ] || fail "cut at 255: $(mixer)"
 
-# An offline run neither writes the state file nor needs it; without --volume it starts from it.
+# An offline run neither writes the state file nor reads it: without --volume it starts at 248, so
+# the same command renders the same file whatever a live run left.
 [ ! -e "$XDG_STATE_HOME/duriz/mixer" ] || fail "an offline run wrote the mixer state"
-mkdir -p "$XDG_STATE_HOME/duriz" && echo 160 >"$XDG_STATE_HOME/duriz/mixer"
-play four_remarks
-[ "$(mixer)" = "m30?a0 m30=a0 m31=a0 " ] || fail "state file: $(mixer)"
-rm "$XDG_STATE_HOME/duriz/mixer"
 play four_remarks
 [ "$(mixer)" = "m30?f8 m30=f8 m31=f8 " ] || fail "default 248: $(mixer)"
+mkdir -p "$XDG_STATE_HOME/duriz" && echo 160 >"$XDG_STATE_HOME/duriz/mixer"
+play four_remarks
+[ "$(mixer)" = "m30?f8 m30=f8 m31=f8 " ] || fail "the state file moved an offline render: $(mixer)"
+"$BIN/duriz" --help | grep -q "an offline render starts at 248" || fail "--help does not tell the offline volume"
 echo PASS

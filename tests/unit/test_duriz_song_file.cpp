@@ -152,4 +152,45 @@ TEST_F(SongOnDisk, LineNumbersCountEveryCrPassed) {
     duriz::close_song(s);
 }
 
+// Progress counts the file's own bytes, a CR put in for an LF not among them.
+TEST_F(SongOnDisk, FractionReadCountsTheFilesBytes) {
+    for (const std::string& bytes : {std::string("o 1\no 2\n"), std::string("o 1\r\no 2\r\n")}) {
+        duriz::SongFile s;
+        duriz::open_song(s, write(bytes));
+        EXPECT_EQ(duriz::fraction_read(s), 0.0);
+        duriz::read_char(s);
+        duriz::skip_line(s);
+        EXPECT_DOUBLE_EQ(duriz::fraction_read(s), 0.5) << bytes.size();
+        duriz::read_char(s);
+        duriz::skip_line(s);
+        EXPECT_EQ(duriz::fraction_read(s), 1.0);
+        duriz::close_song(s);
+    }
+    duriz::SongFile empty;
+    duriz::open_song(empty, write(""));
+    EXPECT_EQ(duriz::fraction_read(empty), 1.0);
+    duriz::close_song(empty);
+}
+
+// A malformed number names the file, its line and the text, and where the number was due.
+TEST_F(SongOnDisk, BadNumberSaysWhereAndWhat) {
+    std::string path = write("o\r\n\r\nm C 4\r\no 12x\r\n");
+    auto why = [&](int reads) {
+        duriz::SongFile s;
+        duriz::open_song(s, path);
+        try {
+            for (int i = 0; i < reads; ++i) {
+                duriz::read_char(s);
+                duriz::read_integer(s);
+                duriz::skip_line(s);
+            }
+        } catch (const pc::RuntimeError& e) {
+            return e.what;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(why(1), path + " line 3: \"m\" is not a number (line 1 ended before its number, and a number is "
+                             "looked for on the lines after)");
+}
+
 } // namespace
