@@ -1,0 +1,20 @@
+#pragma once
+// The envelope generator over a span of chip samples.
+#include "platform/opl3_core/state.h"
+
+namespace pc::opl3 {
+
+// Level at which an operator's output has no magnitude left, only its sign: 0x180 attenuation, times 8.
+inline constexpr int kSilentLevel = 0xC00;
+
+struct EnvelopeSpan {
+    bool constant; // every sample of the span has the same level
+    int16_t first; // the level of the first sample (of all of them when constant)
+};
+
+// Advances op's envelope over n samples from chip timer `timer`. Writes each sample's level
+// min((attenuation + base) * 8, kSilentLevel) into levels[0..n). base is the total level, key scaling
+// and tremolo of the span.
+EnvelopeSpan envelope_span(State& s, Slot& op, uint16_t timer, int n, int base, int16_t* levels);
+
+} // namespace pc::opl3

@@ -1,0 +1,30 @@
+#pragma once
+// Constant tables of the FM chip, each built from its definition when first needed.
+#include <cstdint>
+
+namespace pc::opl3 {
+
+struct Tables {
+    // Operator output per waveform and 10-bit phase: attenuation on the chip's log scale (1/256 of a
+    // factor two) in bits 0-12, bit 15 set where the wave is negative. 0x1000 is silence.
+    int16_t wave[8][1024];
+    // Mantissa of the log-to-linear step for the low 8 bits of a level: 2 * round(1024 * 2^((255 - i) / 256)).
+    uint16_t exp_mantissa[256];
+};
+
+const Tables& tables();
+
+// The frequency multiplier in halves: 1/2, 1 .. 10, 10, 12, 12, 15, 15.
+int multiplier_halves(int mult);
+// Key-scale attenuation of an F-number's top four bits at octave 8, in 1/16 of the envelope's 0.75 dB step.
+int key_scale_level(int fnum_high);
+
+// Envelope increments: the chip steps an envelope on a pattern of eight timer phases per rate's two low bits.
+// Below rate 52 a step is 0 or 1 (set bits of kSlowSteps); from 52 up it is 1 or 2 (set bits of kFastSteps add 1).
+inline constexpr uint8_t kSlowSteps[4] = {0xAA, 0xBA, 0xEE, 0xFE};
+inline constexpr uint8_t kFastSteps[4] = {0x00, 0x03, 0x33, 0x3F};
+
+// Level to linear magnitude: 12-bit result, 0 from level 0xC00 up.
+inline int exp_level(const Tables& t, int level) { return t.exp_mantissa[level & 0xFF] >> (level >> 8); }
+
+} // namespace pc::opl3
