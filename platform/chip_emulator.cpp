@@ -1,6 +1,7 @@
 #include "platform/chip_emulator.h"
 
 #include "platform/opl3_core/core.h"
+#include "platform/opl3_core/tables.h"
 
 extern "C" {
 #include <adplug/nukedopl.h>
@@ -55,25 +56,24 @@ public:
     void write(uint16_t reg, uint8_t value) override {
         reference_.write(reg, value);
         ours_.write(reg, value);
-        if (!found_) stream_.push_back({0, reg, value});
+        stream_.push_back({0, reg, value});
     }
     void generate(int16_t* lr, size_t frames) override {
         reference_.generate(lr, frames);
         scratch_.resize(2 * frames);
         ours_.generate(scratch_.data(), frames);
+        if (frames) stream_.push_back({static_cast<uint32_t>(frames), 0, 0});
         if (!found_) {
-            stream_.push_back({static_cast<uint32_t>(frames), 0, 0});
             auto at = std::mismatch(lr, lr + 2 * frames, scratch_.begin());
             if (at.first != lr + 2 * frames) {
                 size_t i = static_cast<size_t>(at.first - lr);
-                found_ = ChipDifference{frames_ + i / 2, static_cast<int>(i % 2), *at.first, *at.second,
-                                        std::move(stream_)};
-                stream_.clear();
+                found_ = ChipDifference{frames_ + i / 2, static_cast<int>(i % 2), *at.first, *at.second, stream_};
             }
         }
         frames_ += frames;
     }
     const std::optional<ChipDifference>& found() const { return found_; }
+    const ChipStream& stream() const { return stream_; }
 
 private:
     NukedEmulator reference_;
@@ -103,9 +103,34 @@ std::unique_ptr<ChipEmulator> make_emulator(EmulatorKind kind, uint32_t rate) {
     }
 }
 
+size_t emulator_state_bytes(EmulatorKind kind) {
+    switch (kind) {
+    case EmulatorKind::Woody: return sizeof(WoodyEmulator);
+    case EmulatorKind::Own: return sizeof(OwnEmulator) + sizeof(opl3::Tables);
+    case EmulatorKind::Compare: return sizeof(CompareEmulator);
+    default: return sizeof(NukedEmulator);
+    }
+}
+
 const std::optional<ChipDifference>* comparison_result(const ChipEmulator& emulator) {
     auto* c = dynamic_cast<const CompareEmulator*>(&emulator);
     return c ? &c->found() : nullptr;
+}
+
+const ChipStream* compared_stream(const ChipEmulator& emulator) {
+    auto* c = dynamic_cast<const CompareEmulator*>(&emulator);
+    return c ? &c->stream() : nullptr;
+}
+
+void replay_stream(ChipEmulator& emulator, const ChipStream& stream, std::vector<int16_t>& scratch) {
+    for (const ChipEvent& e : stream) {
+        if (e.frames == 0) {
+            emulator.write(e.reg, e.value);
+        } else {
+            if (scratch.size() < 2 * e.frames) scratch.resize(2 * e.frames);
+            emulator.generate(scratch.data(), e.frames);
+        }
+    }
 }
 
 std::optional<ChipDifference> compare_stream(const ChipStream& stream, uint32_t rate) {

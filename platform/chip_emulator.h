@@ -26,6 +26,8 @@ enum class EmulatorKind { Nuked, Woody, Own, Compare };
 // Parses "nuked", "woody" or "own"; false for anything else.
 bool parse_emulator(const std::string& name, EmulatorKind& kind);
 std::unique_ptr<ChipEmulator> make_emulator(EmulatorKind kind, uint32_t rate);
+// Bytes an emulator of a kind holds: its state, and the constant tables it builds for itself.
+size_t emulator_state_bytes(EmulatorKind kind);
 
 // What an emulator was asked, in order: a register write, or frames rendered.
 struct ChipEvent {
@@ -50,7 +52,10 @@ ChipStream shrink_stream(const ChipStream& stream, uint32_t rate);
 // The stream as text: "w 1BD=3F" and "r 441" lines.
 std::string format_stream(const ChipStream& stream);
 
-// What a Compare emulator found so far (nothing when it is another kind).
+// What a Compare emulator found so far, and everything it was asked (nothing when it is another kind).
 const std::optional<ChipDifference>* comparison_result(const ChipEmulator& emulator);
+const ChipStream* compared_stream(const ChipEmulator& emulator);
+// Plays a stream into an emulator; renders go into scratch.
+void replay_stream(ChipEmulator& emulator, const ChipStream& stream, std::vector<int16_t>& scratch);
 
 } // namespace pc

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
     app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
-    app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
+    app.add_option("--emulator", o.emulator, "The chip emulator: nuked (libadplug's Nuked OPL3, the default), own (our core: the same samples, faster) or woody")->check(CLI::IsMember({"nuked", "own", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
     try {
         app.parse(argc, argv);

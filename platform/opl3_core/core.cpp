@@ -61,6 +61,27 @@ uint32_t noise_advance(uint32_t n, uint32_t steps) {
     return n;
 }
 
+// Where a wave is negative: (phase & mask) == value. Waves 0, 6, 7 in their second half, wave 4 in
+// its second quarter; the others never (mask 0 and value 1 match nothing).
+struct SignRule {
+    int mask, value;
+};
+inline SignRule sign_rule(int wf) {
+    if (wf == 4) return {0x300, 0x100};
+    if (wf == 0 || wf >= 6) return {0x200, 0x200};
+    return {0, 1};
+}
+
+// A silent operator's outputs: 0, or -1 where its (modulated) phase falls in the negative part.
+template <bool Modulated>
+void sign_only(uint32_t p, uint32_t d, const int16_t* src, SignRule r, int16_t* o, int m) {
+    for (int t = 0; t < m; ++t) {
+        p += d;
+        int ph = static_cast<int>(p >> 9) + (Modulated ? src[t] : 0);
+        o[t] = static_cast<int16_t>(-((ph & r.mask) == r.value));
+    }
+}
+
 enum class Mod : uint8_t { Zero, Feedback, Slot, HiHat, Snare, Cymbal };
 
 } // namespace
@@ -100,9 +121,12 @@ void Core::generate(int16_t* lr, size_t frames) {
             ++pos;
             count_ -= ratio_;
         }
+        // Truncating integer division, done in double: exact, as the quotient's error is far below
+        // the distance 1/ratio a non-integer quotient keeps from the next integer.
         const int32_t a = ratio_ - count_, b = count_;
-        lr[2 * i] = static_cast<int16_t>((old_[0] * a + cur_[0] * b) / ratio_);
-        lr[2 * i + 1] = static_cast<int16_t>((old_[1] * a + cur_[1] * b) / ratio_);
+        const double r = ratio_;
+        lr[2 * i] = static_cast<int16_t>(static_cast<double>(old_[0] * a + cur_[0] * b) / r);
+        lr[2 * i + 1] = static_cast<int16_t>(static_cast<double>(old_[1] * a + cur_[1] * b) / r);
         count_ += 1024;
     }
 }
@@ -137,7 +161,9 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
 
     uint32_t phase0[kSlots], step[kSlots];
     Mod mod[kSlots];
-    bool silent[kSlots];
+    bool silent[kSlots];   // no magnitude left for the whole span: only the sign of the wave shows
+    bool constant[kSlots]; // and that sign cannot change either: every output is value[j]
+    int16_t value[kSlots];
     for (int j = 0; j < kSlots; ++j) {
         Slot& op = s.slot[j];
         phase0[j] = op.phase;
@@ -155,8 +181,27 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
             else if (j == 17) k = Mod::Cymbal;
         }
         mod[j] = k;
+        // The levels are read by loud operators and the rhythm instruments' loop.
+        if (!env.written && (!silent[j] || k > Mod::Slot)) std::fill_n(levels_[j], m, env.first);
+        constant[j] = false;
+        value[j] = 0;
+        if (silent[j]) {
+            const SignRule r = sign_rule(op.wf);
+            const int ph = static_cast<int>(op.phase >> 9);
+            auto sign = [&](int x) { return static_cast<int16_t>(-((x & r.mask) == r.value)); };
+            if (r.mask == 0) {
+                constant[j] = true; // waves 1, 2, 3 and 5 are never negative
+            } else if (step[j] == 0) {
+                // A phase that stands still: the sign holds if its modulation does.
+                const int16_t last = out_[j][1], before = out_[j][0];
+                if (k == Mod::Zero) constant[j] = true, value[j] = sign(ph);
+                else if (k == Mod::Slot && constant[op.mod]) constant[j] = true, value[j] = sign(ph + value[op.mod]);
+                else if (k == Mod::Feedback && last == before && sign(ph + last) == last)
+                    constant[j] = true, value[j] = last;
+            }
+        }
+        op.phase = phase0[j] + step[j] * static_cast<uint32_t>(m);
     }
-    (void)silent;
 
     // Noise, one bit a sample: only the rhythm instruments hear it.
     uint8_t noise[kSpan];
@@ -171,6 +216,43 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         s.noise_lag += m;
     }
 
+    // Operators fed back on themselves depend only on their own past: run them all together, a
+    // sample at a time, so that their chains overlap.
+    {
+        struct Chain {
+            uint32_t p, d;
+            int sh, mask, value;
+            const int16_t* w;
+            const int16_t* lv;
+            int16_t* o;
+        };
+        Chain loud[kChannels], quiet[kChannels];
+        int nl = 0, nq = 0;
+        for (int j = 0; j < kSlots; ++j) {
+            if (mod[j] != Mod::Feedback || constant[j]) continue;
+            const Slot& op = s.slot[j];
+            SignRule r = sign_rule(op.wf);
+            Chain c{phase0[j], step[j], 9 - s.ch[op.channel].fb, r.mask, r.value, tab.wave[op.wf], levels_[j],
+                    out_[j] + 2};
+            (silent[j] ? quiet[nq++] : loud[nl++]) = c;
+        }
+        for (int t = 0; t < m; ++t) {
+            for (int k = 0; k < nl; ++k) {
+                Chain& c = loud[k];
+                c.p += c.d;
+                int f = (c.o[t - 1] + c.o[t - 2]) >> c.sh;
+                c.o[t] = wave(c.w, e, (c.p >> 9) + f, c.lv[t]);
+            }
+            // Silent, an output is 0 or -1, and so is its feedback.
+            for (int k = 0; k < nq; ++k) {
+                Chain& c = quiet[k];
+                c.p += c.d;
+                int ph = static_cast<int>(c.p >> 9) + (c.o[t - 1] | c.o[t - 2]);
+                c.o[t] = static_cast<int16_t>(-((ph & c.mask) == c.value));
+            }
+        }
+    }
+
     for (int j = 0; j < kSlots; ++j) {
         Slot& op = s.slot[j];
         const int16_t* w = tab.wave[op.wf];
@@ -178,28 +260,28 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         int16_t* o = out_[j] + 2;
         uint32_t p = phase0[j];
         const uint32_t d = step[j];
-        switch (mod[j]) {
-        case Mod::Zero:
-            for (int t = 0; t < m; ++t) {
-                p += d;
-                o[t] = wave(w, e, p >> 9, lv[t]);
-            }
-            break;
-        case Mod::Feedback: {
-            const int sh = 9 - s.ch[op.channel].fb;
-            for (int t = 0; t < m; ++t) {
-                p += d;
-                int f = (o[t - 1] + o[t - 2]) >> sh;
-                o[t] = wave(w, e, (p >> 9) + f, lv[t]);
-            }
-            break;
+        if (constant[j]) {
+            std::fill_n(o, m, value[j]);
+            continue;
         }
+        switch (mod[j]) {
+        case Mod::Feedback: break; // done above
+        case Mod::Zero:
+            if (silent[j]) sign_only<false>(p, d, nullptr, sign_rule(op.wf), o, m);
+            else
+                for (int t = 0; t < m; ++t) {
+                    p += d;
+                    o[t] = wave(w, e, p >> 9, lv[t]);
+                }
+            break;
         case Mod::Slot: {
             const int16_t* src = out_[op.mod] + 2;
-            for (int t = 0; t < m; ++t) {
-                p += d;
-                o[t] = wave(w, e, (p >> 9) + src[t], lv[t]);
-            }
+            if (silent[j]) sign_only<true>(p, d, src, sign_rule(op.wf), o, m);
+            else
+                for (int t = 0; t < m; ++t) {
+                    p += d;
+                    o[t] = wave(w, e, (p >> 9) + src[t], lv[t]);
+                }
             break;
         }
         case Mod::HiHat:
@@ -207,7 +289,6 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         case Mod::Cymbal: {
             const uint32_t p13 = phase0[13], d13 = step[13], p17 = phase0[17], d17 = step[17];
             for (int t = 0; t < m; ++t) {
-                p += d;
                 const uint32_t u = static_cast<uint32_t>(t);
                 int hh = ((p13 + d13 * (u + 1)) >> 9) & 0x3FF;
                 // the hi-hat sees the cymbal's phase before this sample's step, the cymbal after it
@@ -222,7 +303,6 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
             break;
         }
         }
-        op.phase = p;
     }
 
     // Mix: the left sum is taken before operators 15-17 and the second bank have their new samples,
@@ -230,6 +310,7 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
     std::fill_n(mix_l_, m, 0);
     std::fill_n(mix_r_, m, 0);
     for (int j = 0; j < kSlots; ++j) {
+        if (constant[j] && value[j] == 0 && out_[j][1] == 0) continue; // adds nothing, now or late
         if (int w = weight_l_[j]) {
             const int16_t* o = out_[j] + 2 - (j >= 15 ? 1 : 0);
             for (int t = 0; t < m; ++t) mix_l_[t] += w * o[t];

@@ -50,13 +50,19 @@ EnvelopeSpan envelope_span(State& s, Slot& op, uint16_t timer, int n, int base, 
     const int16_t first = scaled(op.level, base);
     bool constant = true;
     int t = 0;
+    // A level that holds for the whole span is not written out.
+    auto rest = [&](int16_t now) -> EnvelopeSpan {
+        if (t == 0) return {true, false, first};
+        fill(levels + t, n - t, now);
+        return {constant, true, first};
+    };
     while (t < n) {
         const int16_t now = scaled(op.level, base);
         if (now != first) constant = false;
         // Transitions happen on the sample that finds the level past its goal, without a step.
         bool changes = false;
         switch (op.gen) {
-        case Gen::Off: fill(levels + t, n - t, now); return {constant, first};
+        case Gen::Off: return rest(now);
         case Gen::Attack:
             if (op.level == 0) {
                 op.gen = Gen::Decay;
@@ -70,10 +76,7 @@ EnvelopeSpan envelope_span(State& s, Slot& op, uint16_t timer, int n, int base, 
             }
             break;
         case Gen::Sustain:
-            if (op.egt) {
-                fill(levels + t, n - t, now);
-                return {constant, first};
-            }
+            if (op.egt) return rest(now);
             [[fallthrough]];
         case Gen::Release:
             if (op.level >= 0x1FF) {
@@ -90,10 +93,7 @@ EnvelopeSpan envelope_span(State& s, Slot& op, uint16_t timer, int n, int base, 
         }
         int step = 0;
         int d = next_step(op.rate, static_cast<uint16_t>(timer + t), step);
-        if (d >= n - t) {
-            fill(levels + t, n - t, now);
-            return {constant, first};
-        }
+        if (d >= n - t) return rest(now);
         fill(levels + t, d, now);
         t += d;
         levels[t++] = now;
@@ -104,7 +104,7 @@ EnvelopeSpan envelope_span(State& s, Slot& op, uint16_t timer, int n, int base, 
             op.level = static_cast<int16_t>(op.level + step);
         }
     }
-    return {constant, first};
+    return {constant, true, first};
 }
 
 } // namespace pc::opl3
