@@ -2,6 +2,7 @@
 
 #include "platform/opl3_core/envelope.h"
 #include "platform/opl3_core/tables.h"
+#include "platform/opl3_core/waves.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,12 +33,6 @@ uint32_t phase_step(const State& s, const Slot& op) {
     return (base * multiplier_halves(op.mult)) >> 1;
 }
 
-inline int16_t wave(const int16_t* w, const uint16_t* e, int phase, int level) {
-    int entry = w[phase & 0x3FF];
-    int l = std::min((entry & 0x1FFF) + level, kSilentLevel);
-    return static_cast<int16_t>((e[l & 0xFF] >> (l >> 8)) ^ (entry >> 15));
-}
-
 // The noise register stepped n times: a 23-bit Galois shift register.
 inline uint32_t noise_step(uint32_t n) { return (n >> 1) ^ ((n & 1) ? 0x400181u : 0u); }
 
@@ -61,17 +56,6 @@ uint32_t noise_advance(uint32_t n, uint32_t steps) {
     return n;
 }
 
-// Where a wave is negative: (phase & mask) == value. Waves 0, 6, 7 in their second half, wave 4 in
-// its second quarter; the others never (mask 0 and value 1 match nothing).
-struct SignRule {
-    int mask, value;
-};
-inline SignRule sign_rule(int wf) {
-    if (wf == 4) return {0x300, 0x100};
-    if (wf == 0 || wf >= 6) return {0x200, 0x200};
-    return {0, 1};
-}
-
 // A silent operator's outputs: 0, or -1 where its (modulated) phase falls in the negative part.
 template <bool Modulated>
 void sign_only(uint32_t p, uint32_t d, const int16_t* src, SignRule r, int16_t* o, int m) {
@@ -80,6 +64,61 @@ void sign_only(uint32_t p, uint32_t d, const int16_t* src, SignRule r, int16_t* 
         int ph = static_cast<int>(p >> 9) + (Modulated ? src[t] : 0);
         o[t] = static_cast<int16_t>(-((ph & r.mask) == r.value));
     }
+}
+
+// A loud operator's outputs, its phase modulated by src (or not).
+template <int WF, bool Modulated>
+void loud(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o, int m) {
+    for (int t = 0; t < m; ++t) {
+        p += d;
+        o[t] = wave<WF>(tab, static_cast<int>(p >> 9) + (Modulated ? src[t] : 0), lv[t]);
+    }
+}
+
+template <bool Modulated>
+void loud_any(const Tables& tab, int wf, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
+              int m) {
+    switch (wf) {
+    case 0: return loud<0, Modulated>(tab, p, d, src, lv, o, m);
+    case 1: return loud<1, Modulated>(tab, p, d, src, lv, o, m);
+    case 2: return loud<2, Modulated>(tab, p, d, src, lv, o, m);
+    case 3: return loud<3, Modulated>(tab, p, d, src, lv, o, m);
+    case 4: return loud<4, Modulated>(tab, p, d, src, lv, o, m);
+    case 5: return loud<5, Modulated>(tab, p, d, src, lv, o, m);
+    case 6: return loud<6, Modulated>(tab, p, d, src, lv, o, m);
+    default: return loud<7, Modulated>(tab, p, d, src, lv, o, m);
+    }
+}
+
+// Operators fed back on themselves depend only on their own past: they run together, a sample at a
+// time, so that their chains overlap. WF < 0: each its own wave.
+struct Chain {
+    uint32_t p, d;
+    int sh, wf, mask, value;
+    const int16_t* lv;
+    int16_t* o;
+};
+
+template <int WF>
+void loud_chains(const Tables& tab, Chain* c, int n, int m) {
+    for (int t = 0; t < m; ++t)
+        for (int k = 0; k < n; ++k) {
+            Chain& x = c[k];
+            x.p += x.d;
+            const int ph = static_cast<int>(x.p >> 9) + ((x.o[t - 1] + x.o[t - 2]) >> x.sh);
+            x.o[t] = WF < 0 ? wave_any(tab, x.wf, ph, x.lv[t]) : wave<(WF < 0 ? 0 : WF)>(tab, ph, x.lv[t]);
+        }
+}
+
+// Silent, an output is 0 or -1, and so is its feedback.
+void quiet_chains(Chain* c, int n, int m) {
+    for (int t = 0; t < m; ++t)
+        for (int k = 0; k < n; ++k) {
+            Chain& x = c[k];
+            x.p += x.d;
+            const int ph = static_cast<int>(x.p >> 9) + (x.o[t - 1] | x.o[t - 2]);
+            x.o[t] = static_cast<int16_t>(-((ph & x.mask) == x.value));
+        }
 }
 
 enum class Mod : uint8_t { Zero, Feedback, Slot, HiHat, Snare, Cymbal };
@@ -155,7 +194,6 @@ void Core::render(int n) {
 void Core::render_span(int m, int16_t* left, int16_t* right) {
     State& s = s_;
     const Tables& tab = tables();
-    const uint16_t* e = tab.exp_mantissa;
     const uint16_t timer = s.timer;
     const bool rhythm = s.rhythm & 0x20;
 
@@ -216,50 +254,33 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         s.noise_lag += m;
     }
 
-    // Operators fed back on themselves depend only on their own past: run them all together, a
-    // sample at a time, so that their chains overlap.
     {
-        struct Chain {
-            uint32_t p, d;
-            int sh, mask, value;
-            const int16_t* w;
-            const int16_t* lv;
-            int16_t* o;
-        };
-        Chain loud[kChannels], quiet[kChannels];
-        int nl = 0, nq = 0;
+        Chain loud_c[kChannels], quiet_c[kChannels];
+        int nl = 0, nq = 0, wf_first = -1;
+        bool one_wave = true;
         for (int j = 0; j < kSlots; ++j) {
             if (mod[j] != Mod::Feedback || constant[j]) continue;
             const Slot& op = s.slot[j];
-            SignRule r = sign_rule(op.wf);
-            Chain c{phase0[j], step[j], 9 - s.ch[op.channel].fb, r.mask, r.value, tab.wave[op.wf], levels_[j],
-                    out_[j] + 2};
-            (silent[j] ? quiet[nq++] : loud[nl++]) = c;
-        }
-        for (int t = 0; t < m; ++t) {
-            for (int k = 0; k < nl; ++k) {
-                Chain& c = loud[k];
-                c.p += c.d;
-                int f = (c.o[t - 1] + c.o[t - 2]) >> c.sh;
-                c.o[t] = wave(c.w, e, (c.p >> 9) + f, c.lv[t]);
-            }
-            // Silent, an output is 0 or -1, and so is its feedback.
-            for (int k = 0; k < nq; ++k) {
-                Chain& c = quiet[k];
-                c.p += c.d;
-                int ph = static_cast<int>(c.p >> 9) + (c.o[t - 1] | c.o[t - 2]);
-                c.o[t] = static_cast<int16_t>(-((ph & c.mask) == c.value));
+            const SignRule r = sign_rule(op.wf);
+            Chain c{phase0[j], step[j], 9 - s.ch[op.channel].fb, op.wf, r.mask, r.value, levels_[j], out_[j] + 2};
+            if (silent[j]) {
+                quiet_c[nq++] = c;
+            } else {
+                if (wf_first < 0) wf_first = op.wf;
+                one_wave = one_wave && op.wf == wf_first;
+                loud_c[nl++] = c;
             }
         }
+        if (nl && one_wave && wf_first == 0) loud_chains<0>(tab, loud_c, nl, m);
+        else if (nl) loud_chains<-1>(tab, loud_c, nl, m);
+        if (nq) quiet_chains(quiet_c, nq, m);
     }
 
     for (int j = 0; j < kSlots; ++j) {
-        Slot& op = s.slot[j];
-        const int16_t* w = tab.wave[op.wf];
+        const Slot& op = s.slot[j];
         const int16_t* lv = levels_[j];
         int16_t* o = out_[j] + 2;
-        uint32_t p = phase0[j];
-        const uint32_t d = step[j];
+        const uint32_t p = phase0[j], d = step[j];
         if (constant[j]) {
             std::fill_n(o, m, value[j]);
             continue;
@@ -268,20 +289,12 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         case Mod::Feedback: break; // done above
         case Mod::Zero:
             if (silent[j]) sign_only<false>(p, d, nullptr, sign_rule(op.wf), o, m);
-            else
-                for (int t = 0; t < m; ++t) {
-                    p += d;
-                    o[t] = wave(w, e, p >> 9, lv[t]);
-                }
+            else loud_any<false>(tab, op.wf, p, d, nullptr, lv, o, m);
             break;
         case Mod::Slot: {
             const int16_t* src = out_[op.mod] + 2;
             if (silent[j]) sign_only<true>(p, d, src, sign_rule(op.wf), o, m);
-            else
-                for (int t = 0; t < m; ++t) {
-                    p += d;
-                    o[t] = wave(w, e, (p >> 9) + src[t], lv[t]);
-                }
+            else loud_any<true>(tab, op.wf, p, d, src, lv, o, m);
             break;
         }
         case Mod::HiHat:
@@ -298,7 +311,7 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
                 if (mod[j] == Mod::HiHat) ph = (bit << 9) | (0x34 << ((bit ^ noise[t]) << 1));
                 else if (mod[j] == Mod::Snare) ph = (0x100 << ((hh >> 8) & 1)) ^ (noise[t] << 8);
                 else ph = 0x100 | (bit << 9);
-                o[t] = wave(w, e, ph, lv[t]);
+                o[t] = wave_any(tab, op.wf, ph, lv[t]);
             }
             break;
         }

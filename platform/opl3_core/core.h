@@ -9,7 +9,7 @@
 
 namespace pc::opl3 {
 
-inline constexpr int kSpan = 128; // chip samples rendered together
+inline constexpr int kSpan = 64; // chip samples rendered together
 
 class Core {
 public:

@@ -1,11 +1,9 @@
 #pragma once
 // The envelope generator over a span of chip samples.
 #include "platform/opl3_core/state.h"
+#include "platform/opl3_core/waves.h"
 
 namespace pc::opl3 {
-
-// Level at which an operator's output has no magnitude left, only its sign: 0x180 attenuation, times 8.
-inline constexpr int kSilentLevel = 0xC00;
 
 struct EnvelopeSpan {
     bool constant; // every sample of the span has the same level

@@ -1,15 +1,16 @@
 #pragma once
-// Constant tables of the FM chip, each built from its definition when first needed.
+// Constant tables of the FM chip, built from their definitions when first needed.
 #include <cstdint>
 
 namespace pc::opl3 {
 
 struct Tables {
-    // Operator output per waveform and 10-bit phase: attenuation on the chip's log scale (1/256 of a
-    // factor two) in bits 0-12, bit 15 set where the wave is negative. 0x1000 is silence.
-    int16_t wave[8][1024];
+    // -log2 of the first quarter of a sine at the middle of each of 256 steps, in 1/256 units.
+    uint16_t log_sine[256];
     // Mantissa of the log-to-linear step for the low 8 bits of a level: 2 * round(1024 * 2^((255 - i) / 256)).
     uint16_t exp_mantissa[256];
+    // The whole sine (wave 0) per 10-bit phase: attenuation in bits 0-12, bit 15 set where negative.
+    int16_t sine[1024];
 };
 
 const Tables& tables();
@@ -23,8 +24,5 @@ int key_scale_level(int fnum_high);
 // Below rate 52 a step is 0 or 1 (set bits of kSlowSteps); from 52 up it is 1 or 2 (set bits of kFastSteps add 1).
 inline constexpr uint8_t kSlowSteps[4] = {0xAA, 0xBA, 0xEE, 0xFE};
 inline constexpr uint8_t kFastSteps[4] = {0x00, 0x03, 0x33, 0x3F};
-
-// Level to linear magnitude: 12-bit result, 0 from level 0xC00 up.
-inline int exp_level(const Tables& t, int level) { return t.exp_mantissa[level & 0xFF] >> (level >> 8); }
 
 } // namespace pc::opl3
