@@ -110,13 +110,14 @@ void loud_chains(const Tables& tab, Chain* c, int n, int m) {
         }
 }
 
-// Silent, an output is 0 or -1, and so is its feedback.
+// Silent, an output is 0 or -1. (Its feedback is too, but for the first two samples after it fell
+// silent, which still feed back what it gave when loud.)
 void quiet_chains(Chain* c, int n, int m) {
     for (int t = 0; t < m; ++t)
         for (int k = 0; k < n; ++k) {
             Chain& x = c[k];
             x.p += x.d;
-            const int ph = static_cast<int>(x.p >> 9) + (x.o[t - 1] | x.o[t - 2]);
+            const int ph = static_cast<int>(x.p >> 9) + ((x.o[t - 1] + x.o[t - 2]) >> x.sh);
             x.o[t] = static_cast<int16_t>(-((ph & x.mask) == x.value));
         }
 }

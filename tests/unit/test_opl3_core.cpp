@@ -186,12 +186,16 @@ TEST(Opl3Core, EachPartOfTheChipSoundsAsNuked) {
             if (auto d = pc::compare_stream(c.stream, rate)) ADD_FAILURE() << c.what << " at " << rate << ": " << explain(*d, rate);
 }
 
-// A short run of the random streams here; opl3_diff runs them for longer.
+// A short run of the random streams here; opl3_diff runs them for longer. The long seeds once showed
+// a difference: 2000071, a fed-back operator falling silent while its last two outputs were loud.
 TEST(Opl3Core, RandomStreamsSoundAsNuked) {
-    for (uint64_t seed = 1; seed <= 24; ++seed) {
+    struct Run { uint64_t seed, frames; };
+    std::vector<Run> runs = {{2000071, 1 << 20}};
+    for (uint64_t seed = 1; seed <= 16; ++seed) runs.push_back({seed, 1 << 16});
+    for (const Run& run : runs) {
         uint32_t rate = 0;
-        pc::ChipStream s = opl3_streams::random_stream(seed, 1 << 16, rate);
-        if (auto d = pc::compare_stream(s, rate)) ADD_FAILURE() << "seed " << seed << " at " << rate << ": " << explain(*d, rate);
+        pc::ChipStream s = opl3_streams::random_stream(run.seed, run.frames, rate);
+        if (auto d = pc::compare_stream(s, rate)) ADD_FAILURE() << "seed " << run.seed << " at " << rate << ": " << explain(*d, rate);
     }
 }
 
