@@ -4,7 +4,8 @@
 //   with long rests);
 // - the player's whole render (duriz::soita through the headless host) with our core against Nuked
 //   (goal 2.5x);
-// - the player with Nuked against that stream replayed straight into Nuked (goal at least 0.95);
+// - the player with Nuked (its samples dropped) against that stream replayed straight into Nuked:
+//   what the player itself costs (goal at least 0.95);
 // - peak memory of `duriz --out` with each core (goal: ours not above Nuked's).
 // Usage: bench_render [PAIRS]
 #include "duriz/player.h"
@@ -75,11 +76,15 @@ struct Song {
     uint64_t frames = 0;
 };
 
-// Renders a song through the player on an emulator; returns the seconds it took. With a Compare
-// emulator, the stream it sent is kept in song.
-double render_through_player(Song& song, pc::EmulatorKind kind, const std::string& font_dir) {
+// Renders a song through the player on an emulator into a WAV file; returns the seconds it took.
+// With a Compare emulator, the stream it sent is kept in song.
+double render_through_player(Song& song, pc::EmulatorKind kind, const std::string& font_dir, const fs::path& wav) {
     pc::Machine machine({kRate, kind});
-    pc::HeadlessHost host; // no sound file: the samples are rendered and dropped
+    pc::HeadlessHost host; // as duriz --out: the sound goes into a WAV file (or, without one, nowhere)
+    if (std::string err = wav.empty() ? "" : host.open_audio(wav.string(), kRate); !err.empty()) {
+        std::fprintf(stderr, "bench_render: %s\n", err.c_str());
+        std::exit(1);
+    }
     machine.set_host(&host);
     duriz::Duriz d(machine);
     d.graf.font_dirs = {font_dir};
@@ -92,7 +97,7 @@ double render_through_player(Song& song, pc::EmulatorKind kind, const std::strin
                      pc::runtime_error_line(e).c_str());
         std::exit(1);
     }
-    machine.sync();
+    host.finish(machine);
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     if (kind == pc::EmulatorKind::Compare) {
         const auto* diff = pc::comparison_result(machine.opl().chip());
@@ -171,7 +176,7 @@ int main(int argc, char** argv) {
     std::vector<Song> songs = {{"demo", demo, {}, 0}, {"nine channels", dir / "nine", {}, 0},
                                {"long rests", dir / "rests", {}, 0}};
     const double goal[] = {3, 3, 10};
-    for (Song& s : songs) render_through_player(s, pc::EmulatorKind::Compare, font_dir);
+    for (Song& s : songs) render_through_player(s, pc::EmulatorKind::Compare, font_dir, dir / "out.wav");
 
     std::printf("render speed on the player's register stream, median of %d pairs (%u Hz):\n", pairs, kRate);
     for (size_t i = 0; i < songs.size(); ++i) {
@@ -183,11 +188,11 @@ int main(int argc, char** argv) {
                     s.name.c_str(), music, p.a, music / p.a, p.b, music / p.b, p.ratio, goal[i]);
     }
 
-    std::printf("the player's whole render (duriz::soita, headless), median of %d pairs:\n", pairs);
+    std::printf("the player's whole render (duriz::soita, headless, into a WAV file), median of %d pairs:\n", pairs);
     for (size_t i = 0; i < songs.size(); ++i) {
         Song& s = songs[i];
-        Paired p = paired(pairs, [&] { return render_through_player(s, pc::EmulatorKind::Nuked, font_dir); },
-                          [&] { return render_through_player(s, pc::EmulatorKind::Own, font_dir); });
+        Paired p = paired(pairs, [&] { return render_through_player(s, pc::EmulatorKind::Nuked, font_dir, dir / "out.wav"); },
+                          [&] { return render_through_player(s, pc::EmulatorKind::Own, font_dir, dir / "out.wav"); });
         std::printf("  %-14s with Nuked %.3f s, with ours %.3f s: ratio %.2f (goal >= 2.5)\n", s.name.c_str(), p.a,
                     p.b, p.ratio);
     }
@@ -195,15 +200,19 @@ int main(int argc, char** argv) {
     {
         Song& s = songs[1];
         Paired p = paired(pairs, [&] { return replay(s, pc::EmulatorKind::Nuked); },
-                          [&] { return render_through_player(s, pc::EmulatorKind::Nuked, font_dir); });
-        std::printf("player with Nuked against its stream replayed into Nuked (%s): %.3f s vs %.3f s: "
+                          [&] { return render_through_player(s, pc::EmulatorKind::Nuked, font_dir, {}); });
+        std::printf("player (no sound file) with Nuked against its stream replayed into Nuked (%s): %.3f s vs %.3f s: "
                     "ratio %.3f (goal >= 0.95)\n", s.name.c_str(), p.b, p.a, p.ratio);
     }
 
-    std::printf("peak memory of duriz --out (kB, max resident):\n");
+    std::printf("peak memory of duriz --out (kB, max resident, median of 3 runs each):\n");
     for (const Song& s : songs) {
-        long nuked = peak_kb(bin_dir, s, "nuked", dir / "out.wav");
-        long own = peak_kb(bin_dir, s, "own", dir / "out.wav");
+        std::vector<double> nk, ok;
+        for (int i = 0; i < 3; ++i) {
+            nk.push_back(static_cast<double>(peak_kb(bin_dir, s, "nuked", dir / "out.wav")));
+            ok.push_back(static_cast<double>(peak_kb(bin_dir, s, "own", dir / "out.wav")));
+        }
+        long nuked = static_cast<long>(median(nk)), own = static_cast<long>(median(ok));
         std::printf("  %-14s Nuked %ld, ours %ld: ratio ours/Nuked %.3f (goal <= 1)\n", s.name.c_str(), nuked, own,
                     double(own) / nuked);
     }
