@@ -36,7 +36,7 @@ uint32_t phase_step(const State& s, const Slot& op) {
 // The noise register stepped n times: a 23-bit Galois shift register.
 inline uint32_t noise_step(uint32_t n) { return (n >> 1) ^ ((n & 1) ? 0x400181u : 0u); }
 
-uint32_t noise_advance(uint32_t n, uint32_t steps) {
+uint32_t noise_advance(uint32_t n, uint64_t steps) {
     // The step is linear over GF(2): square its matrix (as the images of 24 unit vectors) for long jumps.
     uint32_t m[24], sq[24];
     for (int i = 0; i < 24; ++i) m[i] = noise_step(1u << i);

@@ -51,7 +51,7 @@ struct State {
     uint8_t vibpos = 0, vibshift = 1;
     uint8_t tremolo = 0, tremolopos = 0, tremoloshift = 4;
     uint32_t noise = 0x306600;
-    uint32_t noise_lag = 0;    // chip samples the noise register has yet to advance
+    uint64_t noise_lag = 0;    // chip samples the noise register has yet to advance
     bool routing_changed = true;
 };
 
