@@ -20,7 +20,7 @@
 namespace {
 
 struct Options {
-    std::string out, png, keys, trace, emulator = "nuked";
+    std::string out, png, keys, trace, emulator = "own";
     uint32_t rate = 48000;
     std::optional<int> volume;
     bool probe_audio = false;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     app.add_option("--keys", o.keys, "Keys typed at machine times (with --out), e.g. +@0,Esc@1500")
         ->type_name("KEY@MS,...");
     app.add_option("--trace", o.trace, "Write every port access and delay into FILE")->type_name("FILE");
-    app.add_option("--emulator", o.emulator, "The chip emulator: nuked (libadplug's Nuked OPL3, the default), own (our core: the same samples, faster) or woody")->check(CLI::IsMember({"nuked", "own", "woody"}));
+    app.add_option("--emulator", o.emulator, "The chip emulator: own (the default: our core, sample for sample what nuked gives, several times faster), nuked (libadplug's Nuked OPL3) or woody")->check(CLI::IsMember({"own", "nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate")->check(CLI::Range(8000, 192000))->type_name("HZ");
     app.add_option("--volume", o.volume, "The card's master volume before the run (default: what the last "
                                          "live run left, else 248)")

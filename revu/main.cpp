@@ -16,7 +16,7 @@
 namespace {
 
 struct Options {
-    std::string script, out, trace, emulator = "nuked";
+    std::string script, out, trace, emulator = "own";
     uint32_t rate = 48000;
 };
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     auto* script = app.add_option("--script", o.script, "Run headless, keys and mouse from FILE")->type_name("FILE");
     app.add_option("-o,--out", o.out, "Sound into FILE (.wav, .flac, .ogg)")->type_name("FILE")->needs(script);
     app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
-    app.add_option("--emulator", o.emulator, "The chip emulator: nuked (libadplug's Nuked OPL3, the default), own (our core: the same samples, faster) or woody")->check(CLI::IsMember({"nuked", "own", "woody"}));
+    app.add_option("--emulator", o.emulator, "The chip emulator: own (the default: our core, sample for sample what nuked gives, several times faster), nuked (libadplug's Nuked OPL3) or woody")->check(CLI::IsMember({"own", "nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
     try {
         app.parse(argc, argv);
