@@ -4,7 +4,8 @@
 // The press is put into the mouse as the window would on a button event. The note's first sample
 // is the first frame above a whisper rendered after it (each press starts from quiet); it has left
 // the queue when the device has taken every frame up to it: frames queued so far less those still
-// in SDL's queue. Usage: bench_editor_latency [nuked|woody]
+// in SDL's queue. Each emulator named is measured in turn (by default Nuked and our core), and the
+// ratio of their medians printed. Usage: bench_editor_latency [EMULATOR...]
 #include "editor_bench.h"
 
 #include <SDL.h>
@@ -22,28 +23,25 @@ SDL_AudioDeviceID playing_device() {
     return 0;
 }
 
-} // namespace
+constexpr double kTarget = 10.0;
 
-int main(int argc, char** argv) {
-    constexpr double kTarget = 10.0;
+// The median press-to-sound latency (ms) of the editor on an emulator; negative when it failed.
+double measure(const char* emulator, const std::string& instrument) {
     constexpr int kPresses = 30;
     constexpr int kQuiet = 256; // a released voice leaves a whisper of a few steps, not exact zeros
-    std::string audio_file = "/tmp/revu_bench_latency_" + std::to_string(::getpid()) + ".raw";
-    bench::default_audio(audio_file);
-    std::string instrument = bench::write_instrument();
 
-    pc::Machine m(bench::config(argc > 1 ? argv[1] : nullptr));
+    pc::Machine m(bench::config(emulator));
     pc::LiveOptions opts{"revu latency bench", kTarget, true};
     std::string error;
     auto live = pc::make_live_host(m, opts, error);
     if (!live) {
         std::fprintf(stderr, "bench_editor_latency: %s\n", error.c_str());
-        return 1;
+        return -1;
     }
     SDL_AudioDeviceID dev = playing_device();
     if (!dev) {
         std::fprintf(stderr, "bench_editor_latency: no playing audio device found\n");
-        return 1;
+        return -1;
     }
     bench::PersonHost person(*live, instrument);
 
@@ -103,18 +101,35 @@ int main(int argc, char** argv) {
     };
     bool window = live->has_window();
     int code = bench::run_editor(m, *live, person);
-    std::remove(audio_file.c_str());
-    std::remove((instrument + ".sbi").c_str());
-    if (code != 0 || latencies.empty()) return 1;
+    if (code != 0 || latencies.empty()) return -1;
 
     std::sort(latencies.begin(), latencies.end());
     double median = latencies[latencies.size() / 2], worst = latencies.back();
     std::printf("editor press to first sample out of the queue: %d presses, target %.0f ms, %u Hz, %s, %s\n",
-                kPresses, kTarget, m.clock.rate, argc > 1 ? argv[1] : "nuked",
+                kPresses, kTarget, m.clock.rate, emulator,
                 window ? "with a window" : "no window");
     std::printf("  median %.2f ms  ratio %.2f\n", median, median / kTarget);
     std::printf("  worst  %.2f ms  ratio %.2f\n", worst, worst / kTarget);
     std::printf("  best   %.2f ms  ratio %.2f\n", latencies.front(), latencies.front() / kTarget);
     std::printf("  device pace: %.3f s of sound taken in %.3f s of wall time\n", pace_sound, pace_wall);
+    return median;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string audio_file = "/tmp/revu_bench_latency_" + std::to_string(::getpid()) + ".raw";
+    bench::default_audio(audio_file);
+    std::string instrument = bench::write_instrument();
+    std::vector<const char*> emulators(argv + 1, argv + argc);
+    if (emulators.empty()) emulators = {"nuked", "own"};
+    std::vector<double> medians;
+    for (const char* e : emulators) medians.push_back(measure(e, instrument));
+    std::remove(audio_file.c_str());
+    std::remove((instrument + ".sbi").c_str());
+    for (double v : medians)
+        if (v < 0) return 1;
+    for (size_t i = 1; i < medians.size(); ++i)
+        std::printf("median latency %s / %s: ratio %.2f\n", emulators[0], emulators[i], medians[0] / medians[i]);
     return 0;
 }

@@ -1,9 +1,13 @@
 // How closely the live host keeps machine time to the wall clock, as ratios measured in one run:
 // - the player's way (time_passed): wall seconds per machine second over rows of 100 ms (goal 1);
 // - the editor's way (render at every poll): machine seconds per wall second (goal 1), and the CPU
-//   the host itself uses while the editor would sit idle, as a share of one core.
+//   the host itself uses while the editor would sit idle, as a share of one core;
+// - the player's CPU share while it plays: the demo's register stream (as the player sends it)
+//   played in real time on the live host, with Nuked and with our core.
 // The editor's window opens where there is a display. Sound goes to SDL's disk driver unless SDL_AUDIODRIVER says otherwise; at 64000 Hz its device
 // buffers are whole milliseconds, which that driver needs to keep real time.
+#include "duriz/player.h"
+#include "platform/hosts/headless_host.h"
 #include "platform/hosts/live_host.h"
 
 #include <chrono>
@@ -35,6 +39,42 @@ std::unique_ptr<pc::LiveHost> host_for(pc::Machine& m, double latency, bool on_p
     }
     m.set_host(h.get());
     return h;
+}
+
+// The register stream the player sends for the demo at kRate, rendered offline.
+pc::ChipStream demo_stream() {
+    pc::Machine m({kRate, pc::EmulatorKind::Compare});
+    pc::HeadlessHost host;
+    m.set_host(&host);
+    duriz::Duriz d(m);
+    d.graf.font_dirs = {FMKIT_SOURCE_DIR "/data", std::string(FMKIT_BINARY_DIR) + "/data"};
+    d.instrument_dirs = {FMKIT_SOURCE_DIR "/songs"};
+    duriz::soita(d, FMKIT_SOURCE_DIR "/songs/demo");
+    m.sync();
+    return *pc::compared_stream(m.opl().chip());
+}
+
+// Plays seconds of a stream through the live host the player's way; the process's CPU share.
+double playing_cpu_share(const pc::ChipStream& stream, pc::EmulatorKind kind, double seconds) {
+    pc::Machine m({kRate, kind});
+    auto h = host_for(m, 20, false);
+    auto t0 = Clock::now();
+    double c0 = cpu_seconds();
+    uint64_t played = 0, until = static_cast<uint64_t>(seconds * kRate);
+    for (const pc::ChipEvent& e : stream) {
+        if (played >= until) break;
+        if (e.frames == 0) {
+            m.bus.out(e.reg & 0x100 ? 0x38A : 0x388, static_cast<uint8_t>(e.reg));
+            m.bus.out(0x389, e.value);
+        } else {
+            m.pass(e.frames);
+            played += e.frames;
+        }
+    }
+    m.sync();
+    double share = (cpu_seconds() - c0) / seconds_since(t0);
+    h->finish(m);
+    return share;
 }
 
 } // namespace
@@ -81,6 +121,9 @@ int main(int argc, char** argv) {
         editor_thread_cpu = (cpu_seconds(RUSAGE_THREAD) - t0cpu) / wall;
         h->finish(m);
     }
+    const pc::ChipStream demo = demo_stream();
+    double share_nuked = playing_cpu_share(demo, pc::EmulatorKind::Nuked, seconds);
+    double share_own = playing_cpu_share(demo, pc::EmulatorKind::Own, seconds);
     std::remove(file.c_str());
 
     std::printf("player: wall per machine second %.3f (goal 1)\n", player_ratio);
@@ -88,5 +131,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(polls));
     std::printf("editor idle: host CPU %.2f %% of a core (goal at most 2 %%), %.2f %% in the program's thread\n",
                 editor_cpu * 100, editor_thread_cpu * 100);
+    std::printf("player playing the demo: CPU %.2f %% of a core with Nuked, %.2f %% with ours: ratio %.2f\n",
+                share_nuked * 100, share_own * 100, share_nuked / share_own);
     return 0;
 }

@@ -32,7 +32,7 @@
 namespace {
 
 struct Options {
-    std::string out, png, keys, trace, emulator = "nuked";
+    std::string out, png, keys, trace, emulator = "own";
     uint32_t rate = 48000;
     std::optional<int> volume;
     pc::CaptureNames captures;
@@ -285,7 +285,10 @@ int run(int argc, char** argv) {
                                      "number of 0 to 86400000 (one day)")
         ->type_name("KEY@MS,...");
     app.add_option("--trace", o.trace, "Write every port access and delay into FILE")->type_name("FILE");
-    app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
+    app.add_option("--emulator", o.emulator, "The chip emulator: own (the default: our core, sample for sample what "
+                                             "nuked gives, several times faster), nuked (libadplug's Nuked OPL3) "
+                                             "or woody")
+        ->check(CLI::IsMember({"own", "nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate")->check(CLI::Range(8000, 192000))->type_name("HZ");
     app.add_option("--volume", o.volume, "The card's master volume before the run. Without it a live run starts "
                                          "from what the last live run left (else 248) and leaves its end for the "

@@ -27,7 +27,7 @@
 namespace {
 
 struct Options {
-    std::string file, script, out, trace, emulator = "nuked", midi;
+    std::string file, script, out, trace, emulator = "own", midi;
     bool fresh = false;
     uint32_t rate = 48000;
     pc::CaptureNames captures;
@@ -116,7 +116,9 @@ int run(int argc, char** argv) {
                                             "(chip registers only: not the card's master volume)")->type_name("FILE");
     app.add_option("--vgm", o.captures.vgm, "Capture what goes to the chip into FILE as VGM 1.51 (YM3812; chip "
                                             "registers only)")->type_name("FILE");
-    app.add_option("--emulator", o.emulator, "The chip emulator")->check(CLI::IsMember({"nuked", "woody"}));
+    app.add_option("--emulator", o.emulator, "The chip emulator: own (the default: our core, sample for sample what\n"
+                   "nuked gives, several times faster), nuked (libadplug's Nuked OPL3)\n"
+                   "or woody")->check(CLI::IsMember({"own", "nuked", "woody"}));
     app.add_option("--rate", o.rate, "Output sample rate in Hz")->check(CLI::Range(8000u, 192000u));
     try {
         app.parse(argc, argv);

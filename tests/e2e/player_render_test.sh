@@ -11,7 +11,9 @@ cp "$SRC/songs/demo.kpl" "$SRC"/songs/*.sbi .
 frames=$(soxi -s full.wav)
 
 # Progress on a terminal: redrawn in place, then one last line of what was written.
-script -qec "'$BIN/duriz' --out tty.wav demo" /dev/null >tty.txt </dev/null
+# Nuked renders slowly enough for the bar to be drawn (the own core is done before its first redraw),
+# and sample for sample the same.
+script -qec "'$BIN/duriz' --emulator nuked --out tty.wav demo" /dev/null >tty.txt </dev/null
 cmp -s full.wav tty.wav || fail "the render on a terminal is not the same file"
 grep -aq $'\rduriz: \[#*-*\] *[0-9]*%  [0-9]:[0-9][0-9]\.[0-9] of music  [0-9.]*x\e\[K' tty.txt ||
     fail "no progress line: $(cat -A tty.txt | head -c 600)"

@@ -1,0 +1,356 @@
+#include "platform/opl3_core/core.h"
+
+#include "platform/opl3_core/envelope.h"
+#include "platform/opl3_core/tables.h"
+#include "platform/opl3_core/waves.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc::opl3 {
+namespace {
+
+constexpr int kChipRate = 49716;
+constexpr uint8_t kKslShift[4] = {8, 1, 2, 0}; // KSL 0, 3, 1.5, 6 dB an octave
+
+inline int tremolo_of(int pos, int shift) { return (pos < 105 ? pos : 210 - pos) >> shift; }
+
+inline int16_t clip16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+// Phase step of an operator per chip sample, with vibrato at position vibpos.
+uint32_t phase_step(const State& s, const Slot& op) {
+    const Channel& c = s.ch[op.channel];
+    uint32_t f = c.fnum;
+    if (op.vib) {
+        int range = (f >> 7) & 7;
+        if (!(s.vibpos & 3)) range = 0;
+        else if (s.vibpos & 1) range >>= 1;
+        range >>= s.vibshift;
+        if (s.vibpos & 4) range = -range;
+        f = static_cast<uint16_t>(f + range);
+    }
+    uint32_t base = (f << c.block) >> 1;
+    return (base * multiplier_halves(op.mult)) >> 1;
+}
+
+// The noise register stepped n times: a 23-bit Galois shift register.
+inline uint32_t noise_step(uint32_t n) { return (n >> 1) ^ ((n & 1) ? 0x400181u : 0u); }
+
+uint32_t noise_advance(uint32_t n, uint64_t steps) {
+    // The step is linear over GF(2): square its matrix (as the images of 24 unit vectors) for long jumps.
+    uint32_t m[24], sq[24];
+    for (int i = 0; i < 24; ++i) m[i] = noise_step(1u << i);
+    auto apply = [](const uint32_t* mat, uint32_t v) {
+        uint32_t r = 0;
+        for (int i = 0; i < 24; ++i)
+            if ((v >> i) & 1) r ^= mat[i];
+        return r;
+    };
+    while (steps) {
+        if (steps & 1) n = apply(m, n);
+        steps >>= 1;
+        if (!steps) break;
+        for (int i = 0; i < 24; ++i) sq[i] = apply(m, m[i]);
+        std::memcpy(m, sq, sizeof m);
+    }
+    return n;
+}
+
+// A silent operator's outputs: 0, or -1 where its (modulated) phase falls in the negative part.
+template <bool Modulated>
+void sign_only(uint32_t p, uint32_t d, const int16_t* src, SignRule r, int16_t* o, int m) {
+    for (int t = 0; t < m; ++t) {
+        p += d;
+        int ph = static_cast<int>(p >> 9) + (Modulated ? src[t] : 0);
+        o[t] = static_cast<int16_t>(-((ph & r.mask) == r.value));
+    }
+}
+
+// A loud operator's outputs, its phase modulated by src (or not).
+template <int WF, bool Modulated>
+void loud(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o, int m) {
+    for (int t = 0; t < m; ++t) {
+        p += d;
+        o[t] = wave<WF>(tab, static_cast<int>(p >> 9) + (Modulated ? src[t] : 0), lv[t]);
+    }
+}
+
+template <bool Modulated>
+void loud_any(const Tables& tab, int wf, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
+              int m) {
+    switch (wf) {
+    case 0: return loud<0, Modulated>(tab, p, d, src, lv, o, m);
+    case 1: return loud<1, Modulated>(tab, p, d, src, lv, o, m);
+    case 2: return loud<2, Modulated>(tab, p, d, src, lv, o, m);
+    case 3: return loud<3, Modulated>(tab, p, d, src, lv, o, m);
+    case 4: return loud<4, Modulated>(tab, p, d, src, lv, o, m);
+    case 5: return loud<5, Modulated>(tab, p, d, src, lv, o, m);
+    case 6: return loud<6, Modulated>(tab, p, d, src, lv, o, m);
+    default: return loud<7, Modulated>(tab, p, d, src, lv, o, m);
+    }
+}
+
+// Operators fed back on themselves depend only on their own past: they run together, a sample at a
+// time, so that their chains overlap. WF < 0: each its own wave.
+struct Chain {
+    uint32_t p, d;
+    int sh, wf, mask, value;
+    const int16_t* lv;
+    int16_t* o;
+};
+
+template <int WF>
+void loud_chains(const Tables& tab, Chain* c, int n, int m) {
+    for (int t = 0; t < m; ++t)
+        for (int k = 0; k < n; ++k) {
+            Chain& x = c[k];
+            x.p += x.d;
+            const int ph = static_cast<int>(x.p >> 9) + ((x.o[t - 1] + x.o[t - 2]) >> x.sh);
+            x.o[t] = WF < 0 ? wave_any(tab, x.wf, ph, x.lv[t]) : wave<(WF < 0 ? 0 : WF)>(tab, ph, x.lv[t]);
+        }
+}
+
+// Silent, an output is 0 or -1. (Its feedback is too, but for the first two samples after it fell
+// silent, which still feed back what it gave when loud.)
+void quiet_chains(Chain* c, int n, int m) {
+    for (int t = 0; t < m; ++t)
+        for (int k = 0; k < n; ++k) {
+            Chain& x = c[k];
+            x.p += x.d;
+            const int ph = static_cast<int>(x.p >> 9) + ((x.o[t - 1] + x.o[t - 2]) >> x.sh);
+            x.o[t] = static_cast<int16_t>(-((ph & x.mask) == x.value));
+        }
+}
+
+enum class Mod : uint8_t { Zero, Feedback, Slot, HiHat, Snare, Cymbal };
+
+} // namespace
+
+Core::Core(uint32_t rate) {
+    reset(s_);
+    ratio_ = std::max<int32_t>(1, static_cast<int32_t>((static_cast<uint64_t>(rate) << 10) / kChipRate));
+}
+
+void Core::update_weights() {
+    std::fill_n(weight_l_, kSlots, 0);
+    std::fill_n(weight_r_, kSlots, 0);
+    for (const Channel& c : s_.ch)
+        for (uint8_t src : c.out) {
+            if (src == kNone) continue;
+            weight_l_[src] += c.left;
+            weight_r_[src] += c.right;
+        }
+    s_.routing_changed = false;
+}
+
+void Core::generate(int16_t* lr, size_t frames) {
+    if (frames == 0) return;
+    if (s_.routing_changed) update_weights();
+    int64_t left = (count_ + int64_t{1024} * static_cast<int64_t>(frames - 1)) / ratio_;
+    int pos = 0, avail = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        while (count_ >= ratio_) {
+            if (pos == avail) {
+                avail = static_cast<int>(std::min<int64_t>(kSpan, left));
+                left -= avail;
+                render(avail);
+                pos = 0;
+            }
+            old_[0] = cur_[0], old_[1] = cur_[1];
+            cur_[0] = chip_l_[pos], cur_[1] = chip_r_[pos];
+            ++pos;
+            count_ -= ratio_;
+        }
+        // Truncating integer division, done in double: exact, as the quotient's error is far below
+        // the distance 1/ratio a non-integer quotient keeps from the next integer.
+        const int32_t a = ratio_ - count_, b = count_;
+        const double r = ratio_;
+        lr[2 * i] = static_cast<int16_t>(static_cast<double>(old_[0] * a + cur_[0] * b) / r);
+        lr[2 * i + 1] = static_cast<int16_t>(static_cast<double>(old_[1] * a + cur_[1] * b) / r);
+        count_ += 1024;
+    }
+}
+
+void Core::render(int n) {
+    int done = 0;
+    while (done < n) {
+        int m = n - done;
+        bool am = false, vib = false;
+        for (const Slot& op : s_.slot) {
+            if (op.am && op.gen != Gen::Off) am = true;
+            if (op.vib && ((s_.ch[op.channel].fnum >> 7) & 7) >> s_.vibshift) vib = true;
+        }
+        // Tremolo holds for 64 samples and vibrato for 1024, both on the timer's boundaries; a span
+        // keeps to one value of each. A tremolo depth changed since the last sample shows one sample late.
+        if (am) {
+            m = std::min(m, 64 - (s_.timer & 63));
+            if (s_.tremolo != tremolo_of(s_.tremolopos, s_.tremoloshift)) m = 1;
+        }
+        if (vib) m = std::min(m, 1024 - (s_.timer & 1023));
+        render_span(m, chip_l_ + done, chip_r_ + done);
+        done += m;
+    }
+}
+
+void Core::render_span(int m, int16_t* left, int16_t* right) {
+    State& s = s_;
+    const Tables& tab = tables();
+    const uint16_t timer = s.timer;
+    const bool rhythm = s.rhythm & 0x20;
+
+    uint32_t phase0[kSlots], step[kSlots];
+    Mod mod[kSlots];
+    bool silent[kSlots];   // no magnitude left for the whole span: only the sign of the wave shows
+    bool constant[kSlots]; // and that sign cannot change either: every output is value[j]
+    int16_t value[kSlots];
+    for (int j = 0; j < kSlots; ++j) {
+        Slot& op = s.slot[j];
+        phase0[j] = op.phase;
+        step[j] = phase_step(s, op);
+        int base = op.tl * 4 + (op.ksl_att >> kKslShift[op.ksl]) + (op.am ? s.tremolo : 0);
+        EnvelopeSpan env = envelope_span(s, op, timer, m, base, levels_[j]);
+        silent[j] = env.constant && env.first == kSilentLevel;
+        Mod k = Mod::Zero;
+        if (op.mod == kSelf) k = s.ch[op.channel].fb ? Mod::Feedback : Mod::Zero;
+        else if (op.mod != kNone) k = Mod::Slot;
+        if (rhythm) {
+            if (j == 13) k = Mod::HiHat;
+            else if (j == 14) k = Mod::Zero;
+            else if (j == 16) k = Mod::Snare;
+            else if (j == 17) k = Mod::Cymbal;
+        }
+        mod[j] = k;
+        // The levels are read by loud operators and the rhythm instruments' loop.
+        if (!env.written && (!silent[j] || k > Mod::Slot)) std::fill_n(levels_[j], m, env.first);
+        constant[j] = false;
+        value[j] = 0;
+        if (silent[j]) {
+            const SignRule r = sign_rule(op.wf);
+            const int ph = static_cast<int>(op.phase >> 9);
+            auto sign = [&](int x) { return static_cast<int16_t>(-((x & r.mask) == r.value)); };
+            if (r.mask == 0) {
+                constant[j] = true; // waves 1, 2, 3 and 5 are never negative
+            } else if (step[j] == 0) {
+                // A phase that stands still: the sign holds if its modulation does.
+                const int16_t last = out_[j][1], before = out_[j][0];
+                if (k == Mod::Zero) constant[j] = true, value[j] = sign(ph);
+                else if (k == Mod::Slot && constant[op.mod]) constant[j] = true, value[j] = sign(ph + value[op.mod]);
+                else if (k == Mod::Feedback && last == before && sign(ph + last) == last)
+                    constant[j] = true, value[j] = last;
+            }
+        }
+        op.phase = phase0[j] + step[j] * static_cast<uint32_t>(m);
+    }
+
+    // Noise, one bit a sample: only the rhythm instruments hear it.
+    uint8_t noise[kSpan];
+    if (rhythm) {
+        s.noise = noise_advance(s.noise, s.noise_lag);
+        s.noise_lag = 0;
+        for (int t = 0; t < m; ++t) {
+            noise[t] = s.noise & 1;
+            s.noise = noise_step(s.noise);
+        }
+    } else {
+        s.noise_lag += m;
+    }
+
+    {
+        Chain loud_c[kChannels], quiet_c[kChannels];
+        int nl = 0, nq = 0, wf_first = -1;
+        bool one_wave = true;
+        for (int j = 0; j < kSlots; ++j) {
+            if (mod[j] != Mod::Feedback || constant[j]) continue;
+            const Slot& op = s.slot[j];
+            const SignRule r = sign_rule(op.wf);
+            Chain c{phase0[j], step[j], 9 - s.ch[op.channel].fb, op.wf, r.mask, r.value, levels_[j], out_[j] + 2};
+            if (silent[j]) {
+                quiet_c[nq++] = c;
+            } else {
+                if (wf_first < 0) wf_first = op.wf;
+                one_wave = one_wave && op.wf == wf_first;
+                loud_c[nl++] = c;
+            }
+        }
+        if (nl && one_wave && wf_first == 0) loud_chains<0>(tab, loud_c, nl, m);
+        else if (nl) loud_chains<-1>(tab, loud_c, nl, m);
+        if (nq) quiet_chains(quiet_c, nq, m);
+    }
+
+    for (int j = 0; j < kSlots; ++j) {
+        const Slot& op = s.slot[j];
+        const int16_t* lv = levels_[j];
+        int16_t* o = out_[j] + 2;
+        const uint32_t p = phase0[j], d = step[j];
+        if (constant[j]) {
+            std::fill_n(o, m, value[j]);
+            continue;
+        }
+        switch (mod[j]) {
+        case Mod::Feedback: break; // done above
+        case Mod::Zero:
+            if (silent[j]) sign_only<false>(p, d, nullptr, sign_rule(op.wf), o, m);
+            else loud_any<false>(tab, op.wf, p, d, nullptr, lv, o, m);
+            break;
+        case Mod::Slot: {
+            const int16_t* src = out_[op.mod] + 2;
+            if (silent[j]) sign_only<true>(p, d, src, sign_rule(op.wf), o, m);
+            else loud_any<true>(tab, op.wf, p, d, src, lv, o, m);
+            break;
+        }
+        case Mod::HiHat:
+        case Mod::Snare:
+        case Mod::Cymbal: {
+            const uint32_t p13 = phase0[13], d13 = step[13], p17 = phase0[17], d17 = step[17];
+            for (int t = 0; t < m; ++t) {
+                const uint32_t u = static_cast<uint32_t>(t);
+                int hh = ((p13 + d13 * (u + 1)) >> 9) & 0x3FF;
+                // the hi-hat sees the cymbal's phase before this sample's step, the cymbal after it
+                int cy = ((p17 + d17 * (mod[j] == Mod::HiHat ? u : u + 1)) >> 9) & 0x3FF;
+                int bit = ((hh & 0x08) | (((hh >> 5) ^ hh) & 0x04) | (((cy >> 2) ^ cy) & 0x08)) ? 1 : 0;
+                int ph;
+                if (mod[j] == Mod::HiHat) ph = (bit << 9) | (0x34 << ((bit ^ noise[t]) << 1));
+                else if (mod[j] == Mod::Snare) ph = (0x100 << ((hh >> 8) & 1)) ^ (noise[t] << 8);
+                else ph = 0x100 | (bit << 9);
+                o[t] = wave_any(tab, op.wf, ph, lv[t]);
+            }
+            break;
+        }
+        }
+    }
+
+    // Mix: the left sum is taken before operators 15-17 and the second bank have their new samples,
+    // the right one before 33-35; the right output leaves one chip sample later.
+    std::fill_n(mix_l_, m, 0);
+    std::fill_n(mix_r_, m, 0);
+    for (int j = 0; j < kSlots; ++j) {
+        if (constant[j] && value[j] == 0 && out_[j][1] == 0) continue; // adds nothing, now or late
+        if (int w = weight_l_[j]) {
+            const int16_t* o = out_[j] + 2 - (j >= 15 ? 1 : 0);
+            for (int t = 0; t < m; ++t) mix_l_[t] += w * o[t];
+        }
+        if (int w = weight_r_[j]) {
+            const int16_t* o = out_[j] + 2 - (j >= 33 ? 1 : 0);
+            for (int t = 0; t < m; ++t) mix_r_[t] += w * o[t];
+        }
+    }
+    for (int t = 0; t < m; ++t) {
+        left[t] = clip16(mix_l_[t]);
+        right[t] = clip16(t == 0 ? right_pending_ : mix_r_[t - 1]);
+    }
+    right_pending_ = mix_r_[m - 1];
+
+    for (int j = 0; j < kSlots; ++j) {
+        out_[j][0] = out_[j][m];
+        out_[j][1] = out_[j][m + 1];
+    }
+
+    // The clocks: tremolo steps after every 64th sample, vibrato after every 1024th.
+    const uint32_t end = static_cast<uint32_t>(timer) + m;
+    s.tremolopos = static_cast<uint8_t>((s.tremolopos + ((end >> 6) - (timer >> 6))) % 210);
+    s.tremolo = static_cast<uint8_t>(tremolo_of(s.tremolopos, s.tremoloshift));
+    s.vibpos = static_cast<uint8_t>((s.vibpos + ((end >> 10) - (timer >> 10))) & 7);
+    s.timer = static_cast<uint16_t>(end);
+}
+
+} // namespace pc::opl3

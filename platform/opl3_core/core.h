@@ -1,0 +1,39 @@
+#pragma once
+// An OPL3 chip of our own: register writes in, stereo 16-bit samples out at the output rate. It renders
+// the chip's 49716 Hz samples a span at a time, each operator over the whole span, and skips the work
+// whose result cannot reach a sample.
+#include "platform/opl3_core/state.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc::opl3 {
+
+inline constexpr int kSpan = 64; // chip samples rendered together
+
+class Core {
+public:
+    explicit Core(uint32_t rate);
+    void write(uint16_t reg, uint8_t value) { write_register(s_, reg, value); }
+    void generate(int16_t* lr, size_t frames);
+    const State& state() const { return s_; }
+
+private:
+    void render(int n);     // n chip samples into chip_l_/chip_r_
+    void render_span(int m, int16_t* left, int16_t* right);
+    void update_weights();
+
+    State s_;
+    // resampling from the chip's rate: 10 fraction bits
+    int32_t ratio_ = 1024, count_ = 0;
+    int16_t old_[2] = {0, 0}, cur_[2] = {0, 0};
+    int32_t right_pending_ = 0; // the right output leaves one chip sample late
+    uint8_t weight_l_[kSlots] = {}, weight_r_[kSlots] = {};
+    // Per operator: its outputs over the span, after the two before it.
+    alignas(64) int16_t out_[kSlots][kSpan + 2] = {};
+    alignas(64) int16_t levels_[kSlots][kSpan] = {};
+    alignas(64) int32_t mix_l_[kSpan] = {}, mix_r_[kSpan] = {};
+    int16_t chip_l_[kSpan] = {}, chip_r_[kSpan] = {};
+};
+
+} // namespace pc::opl3
