@@ -398,7 +398,8 @@ int run(int argc, char** argv) {
         }
         if (!o.stems.empty()) {
             std::error_code ec;
-            std::filesystem::create_directories(o.stems, ec);
+            // One folder is made, as --out makes one file: a folder above that is not there is a mistake.
+            std::filesystem::create_directory(o.stems, ec);
             if (ec || !std::filesystem::is_directory(o.stems)) {
                 std::fprintf(stderr, "duriz: --stems: cannot make the folder %s: %s\n", o.stems.c_str(),
                              ec ? ec.message().c_str() : "a file of that name is there");

@@ -168,11 +168,11 @@ FirstLoad lue_ensin(Revu& e) {
     }
     case FirstVoice::File:
         piilotahiiri(e.m);
-        if (std::string why = check_instrument(e.first.file); !why.empty()) {
+        if (std::string why = check_instrument(e.first.file, e.instrument_dirs); !why.empty()) {
             std::fprintf(stderr, "revu: %s\n", why.c_str());
             return FirstLoad::Failed;
         }
-        if (int err = f.open_read(e.first.file)) {
+        if (int err = open_instrument(f, e.first.file, e.instrument_dirs)) {
             std::fprintf(stderr, "revu: cannot open %s: %s\n", e.first.file.c_str(), dos_words(err).c_str());
             return FirstLoad::Failed;
         }
@@ -202,9 +202,9 @@ std::string start_file_name(const std::string& given) {
     return name + ".sbi";
 }
 
-std::string check_instrument(const std::string& name) {
+std::string check_instrument(const std::string& name, const std::vector<std::string>& dirs) {
     pc::DosFile f;
-    if (int err = f.open_read(name)) return "cannot open " + name + ": " + dos_words(err);
+    if (int err = open_instrument(f, name, dirs)) return "cannot open " + name + ": " + dos_words(err);
     fm::Instrument ins;
     if (int err = fm::read_instrument(f, ins)) return "cannot load " + name + ": " + dos_words(err);
     return "";

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace revu {
 
@@ -30,7 +31,8 @@ FirstLoad lue_ensin(Revu& e);
 // ".sbi" appended, as the prompt appends it, so "piano" and "piano.sbi" both name piano.sbi.
 std::string start_file_name(const std::string& given);
 // Why the instrument file cannot be loaded ("cannot open piano.sbi: no such file"); empty when it can.
-std::string check_instrument(const std::string& name);
+// A name with no folder that is not here is also looked for in dirs (the installed instruments).
+std::string check_instrument(const std::string& name, const std::vector<std::string>& dirs = {});
 // A voice that sounds at once, as a sine: the carrier at full level (attenuation 0), attack 15,
 // decay 4, sustain level 0 held (the sustained flag), release 7, multiplier 1; the modulator with
 // the same envelope and multiplier but at its quietest (attenuation 63), so it barely bends the

@@ -131,7 +131,7 @@ int run(int argc, char** argv) {
     if (o.fresh) first.kind = revu::FirstVoice::Plain;
     if (!o.file.empty()) {
         first = {revu::FirstVoice::File, revu::start_file_name(o.file)};
-        if (std::string why = revu::check_instrument(first.file); !why.empty()) {
+        if (std::string why = revu::check_instrument(first.file, revu::installed_instrument_dirs()); !why.empty()) {
             std::fprintf(stderr, "revu: %s\n", why.c_str());
             return 1;
         }
