@@ -74,6 +74,10 @@ done <"$WORK/commands"
 [ -s shot.script ] && [ -s piano.png ] || fail "revu's example script made no picture"
 # The installed editor took the instrument it was given by name from the installed folder.
 [ ! -e piano.sbi ] && grep -qx 'type piano' shot.script || fail "the editor's example is not the installed piano"
+# ... and so it does when the name is given on its command line.
+printf 'shot named.png\n' >named.script
+revu --script named.script piano || fail "revu piano does not open the installed piano"
+cmp -s named.png piano.png || fail "revu piano shows another screen than piano typed at the question"
 
 # The player found the song by name: its picture is the demo's (a song of that name here would win).
 duriz --out mine.wav --png demo.png demo || fail "the installed demo does not play by name"
