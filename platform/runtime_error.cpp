@@ -4,11 +4,11 @@
 
 namespace pc {
 
-void runtime_error(int code, std::source_location where) {
+void runtime_error(int code, const char* file, unsigned line) {
     // The place names the source file and line that failed.
     uint16_t seg = 0;
-    for (const char* p = where.file_name(); *p; ++p) seg = static_cast<uint16_t>(seg * 31 + *p);
-    throw RuntimeError{code, seg, static_cast<uint16_t>(where.line())};
+    for (const char* p = file; *p; ++p) seg = static_cast<uint16_t>(seg * 31 + *p);
+    throw RuntimeError{code, seg, static_cast<uint16_t>(line)};
 }
 
 std::string runtime_error_line(const RuntimeError& e) {

@@ -1,7 +1,6 @@
 #pragma once
 // The run-time error exit: the program stops at once with a DOS error number.
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace pc {
@@ -12,8 +11,9 @@ struct RuntimeError {
     uint16_t offset;
 };
 
-// Ends the program: unwinds to its entry, which reports the error and exits with code.
-[[noreturn]] void runtime_error(int code, std::source_location where = std::source_location::current());
+// Ends the program: unwinds to its entry, which reports the error and exits with code. The place is
+// the caller's file and line (the builtins, which every compiler here has, unlike <source_location>).
+[[noreturn]] void runtime_error(int code, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // "Runtime error N at SSSS:OOOO." followed by CR LF.
 std::string runtime_error_line(const RuntimeError& e);
