@@ -1,10 +1,15 @@
 // CPU used by an idle editor on the live host over 10 s of wall time, as a share of one core
-// (goal: at most 2 %). The editor starts, loads an instrument and then sits in its loop, as when a
-// person looks at the screen; the whole process counts (its audio thread too).
-// Usage: bench_editor_idle [SECONDS [nuked|woody]]
+// (goal: at most 2 %), and whether it holds: the share and the resident memory of the first tenth of
+// the run beside those of the last (goal: memory ratio at most 1.05). The editor starts, loads an
+// instrument and then sits in its loop, as when a person looks at the screen; the whole process
+// counts (its audio thread too).
+// Usage: bench_editor_idle [SECONDS|--hour [nuked|woody]]
 #include "editor_bench.h"
 
 #include <sys/resource.h>
+
+#include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -14,10 +19,18 @@ double cpu_seconds() {
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+// Resident memory now, in KiB.
+long rss_kib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    double seconds = argc > 1 ? (std::strcmp(argv[1], "--hour") == 0 ? 3600.0 : std::atof(argv[1])) : 10.0;
     std::string audio_file = "/tmp/revu_bench_idle_" + std::to_string(::getpid()) + ".raw";
     bench::default_audio(audio_file);
     std::string instrument = bench::write_instrument();
@@ -35,6 +48,10 @@ int main(int argc, char** argv) {
     bench::Clock::time_point t0;
     double cpu0 = 0, wall = 0, cpu = 0;
     uint64_t polls = 0, samples0 = 0, samples = 0;
+    // The first and the last tenth of the run: CPU share and resident memory at their ends.
+    double first_cpu = 0, last_cpu0 = 0;
+    long first_rss = 0, last_rss = 0;
+    bool first_done = false, last_started = false;
     person.scenario = [&](pc::Machine& mm) {
         auto now = bench::Clock::now();
         if (!started) {
@@ -45,10 +62,22 @@ int main(int argc, char** argv) {
             return;
         }
         ++polls;
+        const double t = std::chrono::duration<double>(now - t0).count();
+        if (!first_done && t >= seconds / 10) {
+            first_done = true;
+            first_cpu = cpu_seconds() - cpu0;
+            first_rss = rss_kib();
+        }
+        if (!last_started && t >= seconds * 9 / 10) {
+            last_started = true;
+            last_cpu0 = cpu_seconds();
+        }
         if (!ended && now - t0 >= std::chrono::duration<double>(seconds)) {
             ended = true;
             wall = std::chrono::duration<double>(now - t0).count();
             cpu = cpu_seconds() - cpu0;
+            last_cpu0 = cpu_seconds() - last_cpu0;
+            last_rss = rss_kib();
             samples = mm.clock.samples - samples0;
             mm.keys.push({0x01, 0x1B});
         }
@@ -64,5 +93,9 @@ int main(int argc, char** argv) {
                 (100 * cpu / wall) / 2.0);
     std::printf("  polls a second %.0f  machine time %.2f s of wall %.2f s\n", polls / wall,
                 samples / double(m.clock.rate), wall);
+    const double tenth = wall / 10;
+    std::printf("  first tenth: cpu share %.2f %%, resident %ld KiB\n", 100 * first_cpu / tenth, first_rss);
+    std::printf("  last tenth:  cpu share %.2f %%, resident %ld KiB\n", 100 * last_cpu0 / tenth, last_rss);
+    std::printf("  memory ratio last/first %.3f (goal <= 1.05)\n", first_rss ? double(last_rss) / first_rss : 0.0);
     return 0;
 }
