@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const pc::ProgramExit&) {
     } catch (const fuzz::TimeUp&) {
     }
+    // The channel set never leaves its nine channels, whatever the song's c, u and v.
+    if (d->kanavamaara < 0 || d->kanavamaara > 9) std::abort();
     m.set_host(nullptr);
     return 0;
 }
