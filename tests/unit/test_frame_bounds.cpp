@@ -8,6 +8,7 @@
 #include "duriz/staff.h"
 #include "duriz/state.h"
 #include "duriz/volume.h"
+#include "platform/graph640.h"
 #include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,38 @@ TEST_F(FrameBounds, RectanglesAndLinesOfEveryShape) {
                 }
     viivasto(*d);
     expect_guards("rectangles and lines");
+}
+
+// The editor's frame too: bars of every shape in both fill styles, text past every edge. The player's
+// frame before it is a guard here.
+TEST_F(FrameBounds, EditorBarsAndTextAtEveryEdge) {
+    g->screen.f13.px.fill(kGuard);
+    g->screen.f640.px.fill(0);
+    pc::Graph640 eg(g->screen);
+    int16_t driver = pc::kDetect, mode = 0;
+    pc::init_graph(eg, driver, mode, "");
+    const int cs[] = {-100000, -32768, -1, 0, 1, 479, 480, 639, 640, 32767, 100000};
+    const int corners[] = {-100000, -1, 0, 479, 480, 639, 640, 100000};
+    std::string all(256, '\0');
+    for (int c = 0; c < 256; ++c) all[c] = static_cast<char>(c);
+    for (int style : {pc::kSolidFill, pc::kHatchFill}) {
+        pc::set_fill_style(eg, style, 14);
+        for (int a : corners)
+            for (int b : corners)
+                for (int c : corners)
+                    for (int e : corners) pc::bar(eg, a, b, c, e);
+    }
+    for (int x : cs)
+        for (int y : cs) pc::out_text_xy(eg, x, y, all);
+    for (int x = -9; x <= 9; ++x)
+        for (int y = -9; y <= 9; ++y) {
+            pc::out_text_xy(eg, x, y, all);
+            pc::out_text_xy(eg, 632 + x, 472 + y, all);
+        }
+    auto spoilt = [](const auto& a) { return std::any_of(a.begin(), a.end(), [](uint8_t v) { return v != kGuard; }); };
+    EXPECT_FALSE(spoilt(g->before)) << "a write before the frames";
+    EXPECT_FALSE(spoilt(g->screen.f13.px)) << "a write before the editor's frame";
+    EXPECT_FALSE(spoilt(g->after)) << "a write past the editor's frame";
 }
 
 } // namespace
