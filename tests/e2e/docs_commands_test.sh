@@ -19,7 +19,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
         print(re.sub(r"\s+#.*$", "", line.rstrip("\n")))
 PY
 # A run needs no window when it renders, checks, runs a script, or is the bank tool or a help.
-headless() { [[ $1 == *" --out "* || $1 == *" --check "* || $1 == *" --script "* || $1 == *--help ||
+headless() { [[ $1 == *" --out "* || $1 == *" --stems "* || $1 == *" --check "* || $1 == *" --script "* || $1 == *--help ||
                 $1 == build/bin/fmbank* ]]; }
 
 ran=0
@@ -34,6 +34,9 @@ while IFS= read -r cmd; do
     for out in $(grep -oE -- '(--out|--png|--trace|--dro|--vgm|--mid) [^ ]+' <<<"$cmd" | cut -d' ' -f2); do
         [ -s "$tree/$out" ] || fail "\"$cmd\" left no $out"
     done
+    for dir in $(grep -oE -- '--stems [^ ]+' <<<"$cmd" | cut -d' ' -f2); do
+        [ -s "$tree/$dir/01-bass.wav" ] || fail "\"$cmd\" left no $dir/01-bass.wav: $(ls "$tree/$dir")"
+    done
     ran=$((ran + 1))
 done <"$WORK/commands"
 (( ran >= 12 )) || fail "only $ran README commands ran"
@@ -41,5 +44,9 @@ done <"$WORK/commands"
 # What some of them say they do.
 [ -s "$tree/docs/revu.png" ] && [ -s "$tree/mine/acougran.sbi" ] && [ -s "$tree/trumpet-std.sbi" ] ||
     fail "the editor's picture or the extracted instruments are missing"
+# The render from 0:30 on is the whole render's tail, to the byte (44-byte headers, 4 bytes a frame).
+[ -s "$tree/tail.wav" ] && [ -s "$tree/demo.wav" ] || fail "the demo's whole render or its tail is missing"
+cmp -s <(tail -c +$((44 + 30000 * 48 * 4 + 1)) "$tree/demo.wav") <(tail -c +45 "$tree/tail.wav") ||
+    fail "tail.wav is not demo.wav from 0:30.0 on"
 head -c 4 "$tree/trumpet-std.sbi" | od -An -c | grep -q 'S   B   I 032' || fail "the export is no standard SBI file"
 echo "PASS ($ran commands)"

@@ -4,6 +4,7 @@
 #   ok                 the checker finds nothing, the player plays it to the end (the default claims)
 #   check-finds "TEXT" the checker's report holds TEXT (\" for a quote in it)
 #   error N            the player stops with run-time error N, and the checker says so
+#   says "TEXT"        the player's standard error holds TEXT (rendering song.kpl into song.wav)
 #   waits MS MS ...    the player's waits, in order, are exactly these
 #   sounds | silent    the rendered sound is heard / is silence
 #   lf | cr            the song is written with LF (or CR) line ends instead of CR LF
@@ -45,7 +46,7 @@ for d in "$WORK"/ex/*; do
     where="docs/songs.md example at line $(cat "$d/line")"
     claims=$(cat "$d/claims")
     ends=$'\r\n'
-    want_error="" finds=() waits="" hear=""
+    want_error="" finds=() says=() waits="" hear=""
     IFS=';' read -ra parts <<<"$claims"
     for c in "${parts[@]}"; do
         c=$(sed 's/^ *//; s/ *$//' <<<"$c")
@@ -57,6 +58,7 @@ for d in "$WORK"/ex/*; do
             error\ *) want_error=${c#error } ;;
             waits\ *) waits=${c#waits } ;;
             check-finds\ \"*\") c=${c#check-finds \"}; c=${c%\"}; finds+=("${c//\\\"/\"}") ;;
+            says\ \"*\") c=${c#says \"}; c=${c%\"}; says+=("${c//\\\"/\"}") ;;
             *) fail "$where: unknown claim \"$c\"" ;;
         esac
     done
@@ -86,6 +88,9 @@ for d in "$WORK"/ex/*; do
     else
         [ "$RC" = 0 ] && [ ! -s "$d/stdout" ] || fail "$where: the player ended with $RC: $(cat "$d/stdout" "$d/stderr")"
     fi
+    for t in "${says[@]}"; do
+        grep -qF -- "$t" "$d/stderr" || fail "$where: the player does not say \"$t\": $(cat "$d/stderr")"
+    done
     if ((${#finds[@]})); then
         for f in "${finds[@]}"; do
             grep -qF -- "$f" "$d/check" || fail "$where: the checker does not say \"$f\": $(cat "$d/check")"

@@ -58,12 +58,15 @@ for page in ("duriz", "revu", "fmbank"):
 PY
 ran=0
 while IFS= read -r cmd; do
-    [[ $cmd == *" --out "* || $cmd == *" --check "* || $cmd == fmbank* ]] || continue
+    [[ $cmd == *" --out "* || $cmd == *" --stems "* || $cmd == *" --check "* || $cmd == fmbank* ]] || continue
     RC=0
     DISPLAY= bash -c "$cmd" >"$WORK/stdout" 2>"$WORK/stderr" </dev/null || RC=$?
     [ "$RC" = 0 ] || fail "\"$cmd\" ended with $RC: $(cat "$WORK/stdout" "$WORK/stderr")"
     for out in $(grep -oE -- '(--out|--png|--mid|--vgm|--dro) [^ ]+' <<<"$cmd" | cut -d' ' -f2); do
         [ -s "$out" ] || fail "\"$cmd\" left no $out"
+    done
+    for dir in $(grep -oE -- '--stems [^ ]+' <<<"$cmd" | cut -d' ' -f2); do
+        [ -s "$dir/01-bass.wav" ] || fail "\"$cmd\" left no $dir/01-bass.wav: $(ls "$dir")"
     done
     ran=$((ran + 1))
 done <"$WORK/commands"
@@ -99,7 +102,12 @@ completes duriz jacques --check ja
 completes duriz mysong my
 completes duriz --emulator --em
 completes duriz woody --emulator w
+mkdir stemsdir
+completes duriz --stems --st
+completes duriz --from --fr
+completes duriz stemsdir --stems stem
 completes revu voice.sbi vo
 completes revu --script --scr
+completes revu --new --ne
 completes fmbank extract ex
 echo "PASS ($ran man page examples)"
