@@ -35,9 +35,9 @@ std::string not_read(const std::string& s, const pc::DosFile& f, int e) {
 void lue(Duriz& d, std::string s, bool oikea, bool vasen) {
     if (size_t blank = s.find(' '); blank != std::string::npos) s.resize(blank);
     pc::DosFile f;
-    if (int e = f.open_read(s + ".sbi", d.instrument_dirs)) pc::runtime_error(e, not_opened(d, s, e));
+    if (int e = f.open_read(s + ".sbi", d.instrument_dirs)) pc::runtime_error_why(e, not_opened(d, s, e));
     fm::Instrument ins;
-    if (int e = fm::read_instrument(f, ins)) pc::runtime_error(e, not_read(s, f, e));
+    if (int e = fm::read_instrument(f, ins)) pc::runtime_error_why(e, not_read(s, f, e));
     if (ins.other_waves())
         std::fprintf(stderr,
                      "duriz: %s: the voice asks for wave select %d (modulator) and %d (carrier); "
@@ -57,7 +57,7 @@ void lue(Duriz& d, std::string s, bool oikea, bool vasen) {
         d.special = ins.special();
         fm::sb_in(d.chip, 0xBD, d.special);
     }
-    if (int e = f.close()) pc::runtime_error(e, "instrument \"" + s + "\" (" + f.path() + ") cannot be closed");
+    if (int e = f.close()) pc::runtime_error_why(e, "instrument \"" + s + "\" (" + f.path() + ") cannot be closed");
 }
 
 void duriz(Duriz& d, int num) { fm::key_on(d.chip, num, d.f_luku[num], d.opl3[num].oktaavi); }

@@ -78,16 +78,16 @@ void lue_fontti(Graf19& g, const std::string& fnimi) {
     if (int e = f.open_read(name, g.font_dirs)) {
         std::string said = "font " + name + " " + pc::open_failure(name, e);
         if (e == pc::dos::kFileNotFound) said += " in " + pc::folder_list(g.font_dirs);
-        pc::runtime_error(e, said);
+        pc::runtime_error_why(e, said);
     }
     auto cannot_read = [&](int e) { return "font " + f.path() + " cannot be read (DOS error " + std::to_string(e) + ")"; };
 
     // A file that ends early leaves what it did not reach as it was.
     uint8_t b = 0;
     size_t got = 0;
-    if (int e = f.read(&b, 1, got)) pc::runtime_error(e, cannot_read(e));
+    if (int e = f.read(&b, 1, got)) pc::runtime_error_why(e, cannot_read(e));
     if (got == 1) g.fontwidth = b;
-    if (int e = f.read(&b, 1, got)) pc::runtime_error(e, cannot_read(e));
+    if (int e = f.read(&b, 1, got)) pc::runtime_error_why(e, cannot_read(e));
     if (got == 1) g.fontheight = b;
 
     // Only heights 8 and 16 have a column layout, and a glyph table must fit in 64 KiB:
@@ -97,14 +97,14 @@ void lue_fontti(Graf19& g, const std::string& fnimi) {
                            std::to_string(g.fontheight) + " high (the height is 8 or 16, and a glyph at most 255 bytes)";
         g.fontti.clear();
         g.fontwidth = g.fontheight = g.fontsize = 0;
-        pc::runtime_error(pc::dos::kInvalidFormat, said);
+        pc::runtime_error_why(pc::dos::kInvalidFormat, said);
     }
     g.fontsize = static_cast<int16_t>((g.fontheight / 8) * g.fontwidth);
 
     // Glyphs the file does not reach stay empty.
     g.fontti.assign(256 * static_cast<size_t>(g.fontsize), 0);
-    if (int e = f.read(g.fontti.data(), g.fontti.size(), got)) pc::runtime_error(e, cannot_read(e));
-    if (int e = f.close()) pc::runtime_error(e, "font " + f.path() + " cannot be closed");
+    if (int e = f.read(g.fontti.data(), g.fontti.size(), got)) pc::runtime_error_why(e, cannot_read(e));
+    if (int e = f.close()) pc::runtime_error_why(e, "font " + f.path() + " cannot be closed");
 }
 
 void outchar(Graf19& g, uint8_t ch, int16_t x, int16_t y, uint8_t vari) {

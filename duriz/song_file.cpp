@@ -20,7 +20,7 @@ bool fill(SongFile& s) {
     uint8_t raw[kChunk];
     size_t got = 0;
     if (s.file.is_open()) {
-        if (int e = s.file.read(raw, kChunk, got)) pc::runtime_error(e, s.name + " " + read_failure(e));
+        if (int e = s.file.read(raw, kChunk, got)) pc::runtime_error_why(e, s.name + " " + read_failure(e));
     } else {
         got = std::min(kChunk, s.memory.size() - s.memory_pos);
         std::copy_n(s.memory.begin() + static_cast<long>(s.memory_pos), got, raw);
@@ -116,16 +116,16 @@ void load_song_bytes(SongFile& s, std::vector<uint8_t> bytes) {
 
 void open_song(SongFile& s, const std::string& name) {
     s.name = name;
-    if (int e = s.file.open_read(name)) pc::runtime_error(e, name + " " + pc::open_failure(name, e));
+    if (int e = s.file.open_read(name)) pc::runtime_error_why(e, name + " " + pc::open_failure(name, e));
     s.name = s.file.path();
     // A first pass only looks for a CR: whether LF alone ends the lines is known before the first byte.
     bool has_cr = false;
     uint8_t buf[kChunk];
     for (size_t got = kChunk; !has_cr && got == kChunk;) {
-        if (int e = s.file.read(buf, sizeof buf, got)) pc::runtime_error(e, s.name + " " + read_failure(e));
+        if (int e = s.file.read(buf, sizeof buf, got)) pc::runtime_error_why(e, s.name + " " + read_failure(e));
         has_cr = std::find(buf, buf + got, kCR) != buf + got;
     }
-    if (int e = s.file.rewind()) pc::runtime_error(e, s.name + " " + read_failure(e));
+    if (int e = s.file.rewind()) pc::runtime_error_why(e, s.name + " " + read_failure(e));
     s.lf_as_crlf = !has_cr;
     s.memory.clear();
     s.memory_pos = 0;
@@ -139,7 +139,7 @@ void open_song(SongFile& s, const std::string& name) {
 }
 
 void close_song(SongFile& s) {
-    if (int e = s.file.close()) pc::runtime_error(e, s.name + " cannot be closed (DOS error " + std::to_string(e) + ")");
+    if (int e = s.file.close()) pc::runtime_error_why(e, s.name + " cannot be closed (DOS error " + std::to_string(e) + ")");
 }
 
 bool at_end(SongFile& s) {
@@ -165,7 +165,7 @@ int16_t read_integer(SongFile& s) {
     std::string run;
     while (run.size() < 32 && peek(s) > 32) run.push_back(static_cast<char>(take(s)));
     int64_t v = 0;
-    if (!parse_integer(run, v)) pc::runtime_error(pc::dos::kBadNumber, not_a_number(s, run, due));
+    if (!parse_integer(run, v)) pc::runtime_error_why(pc::dos::kBadNumber, not_a_number(s, run, due));
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(v))));
 }
 

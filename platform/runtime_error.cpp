@@ -20,17 +20,17 @@ int report(const char* name, const RuntimeError& e) {
 
 } // namespace
 
-RuntimeError runtime_error_at(int code, std::source_location where) {
+RuntimeError runtime_error_at(int code, const char* file, unsigned line) {
     // The place names the source file and line that failed.
     uint16_t seg = 0;
-    for (const char* p = where.file_name(); *p; ++p) seg = static_cast<uint16_t>(seg * 31 + *p);
-    return RuntimeError{code, seg, static_cast<uint16_t>(where.line())};
+    for (const char* p = file; *p; ++p) seg = static_cast<uint16_t>(seg * 31 + *p);
+    return RuntimeError{code, seg, static_cast<uint16_t>(line)};
 }
 
-void runtime_error(int code, std::source_location where) { throw runtime_error_at(code, where); }
+void runtime_error(int code, const char* file, unsigned line) { throw runtime_error_at(code, file, line); }
 
-void runtime_error(int code, std::string what, std::source_location where) {
-    RuntimeError e = runtime_error_at(code, where);
+void runtime_error_why(int code, std::string what, const char* file, unsigned line) {
+    RuntimeError e = runtime_error_at(code, file, line);
     e.what = std::move(what);
     throw e;
 }

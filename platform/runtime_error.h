@@ -2,7 +2,6 @@
 // The run-time error exit: the program stops at once with a DOS error number.
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 
 namespace pc {
@@ -14,14 +13,15 @@ struct RuntimeError {
     std::string what = {}; // what failed, in plain words for the person at the terminal; may be empty
 };
 
-// The error of the given number at the given place, without raising it.
-RuntimeError runtime_error_at(int code, std::source_location where = std::source_location::current());
+// The error of the given number at the caller's place, without raising it. The place is the caller's
+// file and line (the builtins, which every compiler here has, unlike <source_location>).
+RuntimeError runtime_error_at(int code, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // Ends the program: unwinds to its entry, which reports the error and exits with code.
-[[noreturn]] void runtime_error(int code, std::source_location where = std::source_location::current());
+[[noreturn]] void runtime_error(int code, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 // The same, carrying a plain reason (naming the file and what in it failed) for standard error.
-[[noreturn]] void runtime_error(int code, std::string what,
-                                std::source_location where = std::source_location::current());
+[[noreturn]] void runtime_error_why(int code, std::string what, const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE());
 
 // "Runtime error N at SSSS:OOOO." followed by CR LF.
 std::string runtime_error_line(const RuntimeError& e);

@@ -2,6 +2,8 @@
 set -euo pipefail
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+# The card's volume a live run left on this machine is not these runs' start.
+export XDG_STATE_HOME=$WORK/state
 
 # Runs duriz offline on a fixture song with a trace; extra options before the song.
 # Leaves $WORK/out.wav, $WORK/trace.txt, $WORK/stdout and the exit code in $RC.

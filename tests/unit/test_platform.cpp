@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,19 @@ TEST(Clock, BiosTicksFollowSamples) {
     EXPECT_EQ(c.bios_ticks(), 18u); // 18.2065 a second
     c.samples = 48000 * 10;
     EXPECT_EQ(c.bios_ticks(), 182u);
+}
+
+// A moment from a key list or a script: before 0 or no number at all is now, beyond the range of the
+// clock is never (found by fuzzing --keys: the cast was undefined).
+TEST(Clock, MomentsOutsideItsRange) {
+    pc::Clock c{48000, 0};
+    EXPECT_EQ(c.samples_at_ms(1500), 72000u);
+    EXPECT_EQ(c.samples_at_ms(-5), 0u);
+    EXPECT_EQ(c.samples_at_ms(std::nan("")), 0u);
+    const uint64_t never = uint64_t{1} << 62;
+    EXPECT_EQ(c.samples_at_ms(2e22), never);
+    EXPECT_EQ(c.samples_at_ms(HUGE_VAL), never);
+    EXPECT_GT(never + c.samples_at_ms(2e22), never); // a wait from now does not wrap round to now
 }
 
 TEST(Palette, DefaultVgaEntries) {

@@ -171,7 +171,7 @@ TEST(Files, SaysWhyANameDidNotOpen) {
 TEST(RuntimeError, CarriesItsReasonToStandardErrorAfterTheLine) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int code = pc::run_program("prog", []() -> int { pc::runtime_error(2, "x.kpl not found"); });
+    int code = pc::run_program("prog", []() -> int { pc::runtime_error_why(2, "x.kpl not found"); });
     EXPECT_EQ(code, 2);
     EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("Runtime error 2 at "));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog: x.kpl not found\n");
