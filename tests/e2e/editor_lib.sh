@@ -36,3 +36,25 @@ pixel() {
     [ -f "$1.rgb" ] || convert "$1" -depth 8 rgb:"$1.rgb"
     od -An -tx1 -j $(( ($3 * 640 + $2) * 3 )) -N3 "$1.rgb" | tr -d ' \n'
 }
+
+# editor_display: a private X display for a live editor (Xvfb picks a free number and says it), ended
+# with the test together with the editor whose pid is in revu_pid.
+editor_display() {
+    local tool
+    for tool in Xvfb xdotool import convert compare sox; do
+        command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup installs it)"
+    done
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
+    xvfb=$!
+    revu_pid=
+    trap 'editor_display_end' EXIT
+    for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+    [ -s display.txt ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -1 display.txt)"
+    for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+}
+editor_display_end() {
+    [ -n "$revu_pid" ] && kill "$revu_pid" 2> /dev/null || true
+    kill "$xvfb" 2> /dev/null || true
+    rm -rf "$work"
+}

@@ -3,23 +3,7 @@
 # into it sounds the voice until its note-off; the on-screen keyboard still plays. Where the machine
 # has an ALSA sequencer, its port "revu" takes a MIDI file played into it the same way.
 source "$(dirname "$0")/editor_lib.sh"
-for tool in Xvfb xdotool import convert sox; do
-    command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup installs it)"
-done
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
-xvfb=$!
-revu_pid=
-cleanup() {
-    [ -n "$revu_pid" ] && kill "$revu_pid" 2> /dev/null || true
-    kill "$xvfb" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 display.txt)"
-for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+editor_display
 export SDL_AUDIODRIVER=disk
 
 # live NAME MIDI: starts the live editor with --midi MIDI, sound into NAME.raw, trace into

@@ -2,24 +2,7 @@
 # status strip under it and outside it, following the pointer; a click on a key sounds a note (in
 # what SDL's disk audio driver wrote), the title marks unsaved changes.
 source "$(dirname "$0")/editor_lib.sh"
-for tool in Xvfb xdotool import compare sox; do
-    command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup installs it)"
-done
-
-# A display of our own: Xvfb picks a free number and says it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
-xvfb=$!
-revu_pid=
-cleanup() {
-    [ -n "$revu_pid" ] && kill "$revu_pid" 2> /dev/null || true
-    kill "$xvfb" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 display.txt)"
-for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+editor_display
 
 # The headless frame to compare with.
 revu_run headless $'type piano\nkey Enter\nshot headless.png'
