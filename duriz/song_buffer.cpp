@@ -1,47 +1,16 @@
 #include "duriz/song_buffer.h"
 
+#include "duriz/song_file.h"
+
 #include <algorithm>
 #include <climits>
 
 namespace duriz {
 namespace {
 
-constexpr uint8_t kCR = 13, kLF = 10, kCtrlZ = 26;
+constexpr uint8_t kCR = 13, kLF = 10; // and kCtrlZ, of the song file's
 
 bool next_is(const SongBuffer& s, uint8_t b) { return s.pos < s.data.size() && s.data[s.pos] == b; }
-
-// [+|-] then decimal digits or "$" and at most 32 bits of hex digits; the decimal value within 32 bits.
-bool parse_integer(const std::string& run, int64_t& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < run.size() && (run[i] == '+' || run[i] == '-')) negative = run[i++] == '-';
-    if (i < run.size() && run[i] == '$') {
-        if (++i == run.size()) return false;
-        uint64_t v = 0;
-        for (; i < run.size(); ++i) {
-            char c = run[i];
-            int digit = c >= '0' && c <= '9' ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1;
-            if (digit < 0) return false;
-            v = v * 16 + static_cast<uint64_t>(digit);
-            if (v > 0xFFFFFFFFull) return false;
-        }
-        int64_t as32 = static_cast<int32_t>(static_cast<uint32_t>(v));
-        value = negative ? -as32 : as32;
-        return true;
-    }
-    if (i == run.size()) return false;
-    int64_t v = 0;
-    for (; i < run.size(); ++i) {
-        if (run[i] < '0' || run[i] > '9') return false;
-        v = v * 10 + (run[i] - '0');
-        if (v > 2147483648ll) return false;
-    }
-    value = negative ? -v : v;
-    return value >= INT32_MIN && value <= INT32_MAX;
-}
 
 } // namespace
 

@@ -48,7 +48,23 @@ uint8_t take(SongFile& s) {
 
 bool next_is(SongFile& s, uint8_t b) { return peek(s) == b; }
 
-// The run of an integer as text: sign, then decimal digits or "$" and hex digits.
+// "NAME line N: "RUN" is not a number", and where the number was due when the read crossed lines.
+std::string not_a_number(const SongFile& s, const std::string& run, int64_t due) {
+    std::string text;
+    for (unsigned char c : run) {
+        if (c < 127) text += static_cast<char>(c);
+        else text += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    }
+    int64_t at = line_number(s);
+    std::string said = (s.name.empty() ? std::string("the song") : s.name) + " line " + std::to_string(at) + ": \"" +
+                       text + "\" is not a number";
+    if (at != due)
+        said += " (line " + std::to_string(due) + " ended before its number, and a number is looked for on the lines after)";
+    return said;
+}
+
+} // namespace
+
 bool parse_integer(const std::string& run, int64_t& value) {
     size_t i = 0;
     bool negative = false;
@@ -82,23 +98,6 @@ bool parse_integer(const std::string& run, int64_t& value) {
     value = negative ? -v : v;
     return value >= INT32_MIN && value <= INT32_MAX;
 }
-
-// "NAME line N: "RUN" is not a number", and where the number was due when the read crossed lines.
-std::string not_a_number(const SongFile& s, const std::string& run, int64_t due) {
-    std::string text;
-    for (unsigned char c : run) {
-        if (c < 127) text += static_cast<char>(c);
-        else text += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-    }
-    int64_t at = line_number(s);
-    std::string said = (s.name.empty() ? std::string("the song") : s.name) + " line " + std::to_string(at) + ": \"" +
-                       text + "\" is not a number";
-    if (at != due)
-        said += " (line " + std::to_string(due) + " ended before its number, and a number is looked for on the lines after)";
-    return said;
-}
-
-} // namespace
 
 double fraction_read(const SongFile& s) { return s.size > 0 ? std::min(1.0, double(s.taken) / double(s.size)) : 1.0; }
 

@@ -39,6 +39,9 @@ std::string read_string(SongFile& s, size_t n);
 // Skips control bytes and blanks across lines, takes a run of at most 32 bytes above 32 and reads it
 // as [+|-](decimal|$hex). Nothing left: 0. A malformed run is run-time error 106. Low 16 bits kept.
 int16_t read_integer(SongFile& s);
+// The run an integer read took, as a number: [+|-] then decimal digits within 32 bits, or "$" and at
+// most 32 bits of hex digits (as a 32-bit signed pattern). False when it is no number (error 106).
+bool parse_integer(const std::string& run, int64_t& value);
 // Past the next CR and one LF right after it; stops before a Ctrl-Z and at the end.
 void skip_line(SongFile& s);
 // No byte left, or the next one is Ctrl-Z. Reading ahead may fail: a run-time error then.
