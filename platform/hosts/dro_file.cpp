@@ -1,5 +1,7 @@
 #include "platform/hosts/dro_file.h"
 
+#include "platform/hosts/le_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,14 +22,6 @@ bool chip_register(uint8_t r) {
     return op_group && slot < 0x16 && (slot & 7) < 6;
 }
 
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(x & 0xFF);
-    v.push_back(x >> 8);
-}
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/hosts/vgm_file.h"
 
+#include "platform/hosts/le_bytes.h"
+
 #include <algorithm>
 
 namespace pc {
@@ -10,14 +12,6 @@ constexpr uint32_t kHeaderSize = 0x80;
 constexpr uint32_t kYm3812Clock = 3579545;
 constexpr uint32_t kYmf262Clock = 14318180;
 
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(x & 0xFF);
-    v.push_back(x >> 8);
-}
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
 void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
