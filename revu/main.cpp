@@ -100,7 +100,9 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", std::string("revu ") + FMKIT_VERSION);
     auto* file = app.add_option("FILE", o.file, "Start with this instrument, without asking: piano or piano.sbi\n"
                                 "both load piano.sbi (one .sbi is taken off, as the\n"
-                                "prompt appends it); names match in any case")
+                                "prompt appends it); names match in any case, and a name\n"
+                                "without a folder is also looked for in the installed\n"
+                                "instruments")
                     ->type_name("");
     app.add_flag("--new", o.fresh, "Start with a plain sine voice, without asking: carrier at\n"
                  "full level, attack 15, decay 4, sustain level 0 held,\n"
@@ -112,10 +114,12 @@ int run(int argc, char** argv) {
                    "(/dev/snd/midiC1D0), a FIFO or a file, or seq: an ALSA\n"
                    "sequencer port named revu")->type_name("DEVICE");
     app.add_option("--trace", o.trace, "Write every port access into FILE")->type_name("FILE");
-    app.add_option("--dro", o.captures.dro, "Capture what goes to the chip into FILE as DOSBox Raw OPL 2.0 "
-                                            "(chip registers only: not the card's master volume)")->type_name("FILE");
-    app.add_option("--vgm", o.captures.vgm, "Capture what goes to the chip into FILE as VGM 1.51 (YM3812; chip "
-                                            "registers only)")->type_name("FILE");
+    app.add_option("--dro", o.captures.dro, "Capture what goes to the chip into FILE as DOSBox Raw\n"
+                                            "OPL 2.0 (chip registers only: not the card's master volume)")
+        ->type_name("FILE");
+    app.add_option("--vgm", o.captures.vgm, "Capture what goes to the chip into FILE as VGM 1.51\n"
+                                            "(YM3812; chip registers only)")
+        ->type_name("FILE");
     app.add_option("--emulator", o.emulator, "The chip emulator: own (the default: our core, sample for sample what\n"
                    "nuked gives, several times faster), nuked (libadplug's Nuked OPL3)\n"
                    "or woody")->check(CLI::IsMember({"own", "nuked", "woody"}));
