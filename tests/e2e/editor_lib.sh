@@ -44,14 +44,22 @@ editor_display() {
     for tool in Xvfb xdotool import convert compare sox; do
         command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup installs it)"
     done
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
-    xvfb=$!
     revu_pid=
     trap 'editor_display_end' EXIT
-    for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-    [ -s display.txt ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -1 display.txt)"
-    for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+    # A server that two tests start at the same moment may lose its display to the other: try again.
+    local attempt
+    for attempt in 1 2 3; do
+        rm -f display.txt
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
+        xvfb=$!
+        for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+        if [ -s display.txt ]; then
+            export DISPLAY=":$(head -1 display.txt)"
+            for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && return 0; sleep 0.1; done
+        fi
+        kill "$xvfb" 2> /dev/null || true
+    done
+    fail "Xvfb did not start"
 }
 editor_display_end() {
     [ -n "$revu_pid" ] && kill "$revu_pid" 2> /dev/null || true
