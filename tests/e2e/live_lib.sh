@@ -22,11 +22,20 @@ RATE=48000
 
 # A display of our own (Xvfb picks a free number), large enough for 320x200 at 4x5.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-    XVFB_PID=$!
-    for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-    [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    export DISPLAY=:$(cat "$WORK/display")
+    # A server that two tests start at the same moment may lose its display to the other: try again.
+    local attempt
+    for attempt in 1 2 3; do
+        rm -f "$WORK/display"
+        Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+        XVFB_PID=$!
+        for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+        if [ -s "$WORK/display" ]; then
+            export DISPLAY=:$(cat "$WORK/display")
+            for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.1; done
+        fi
+        kill "$XVFB_PID" 2>/dev/null || true
+    done
+    fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 }
 
 # The id of the window whose title starts with $1, waiting up to 10 s for it.
