@@ -61,6 +61,18 @@ editor_display() {
     done
     fail "Xvfb did not start"
 }
+# type_at_prompt WID NAME: types NAME and Enter into the live editor's window once its name prompt
+# shows, as a person does (keys typed before the prompt are flushed by it).
+type_at_prompt() {
+    for _ in $(seq 100); do
+        import -window "$1" prompt.png 2> /dev/null &&
+            [ "$(convert prompt.png -crop 128x16+72+0 -format '%[fx:maxima.r]' info: 2> /dev/null)" != 0 ] && break
+        sleep 0.1
+    done
+    xdotool windowfocus --sync "$1" 2> /dev/null || true
+    xdotool type --window "$1" --delay 20 "$2"
+    xdotool key --window "$1" Return
+}
 editor_display_end() {
     [ -n "$revu_pid" ] && kill "$revu_pid" 2> /dev/null || true
     kill "$xvfb" 2> /dev/null || true

@@ -17,14 +17,7 @@ live() {
         sleep 0.1
     done
     [ -n "$wid" ] || fail "no window: $(cat "$1.err")"
-    for _ in $(seq 100); do
-        import -window "$wid" prompt.png 2> /dev/null &&
-            [ "$(convert prompt.png -crop 128x16+72+0 -format '%[fx:maxima.r]' info: 2> /dev/null)" != 0 ] && break
-        sleep 0.1
-    done
-    xdotool windowfocus --sync "$wid" 2> /dev/null || true
-    xdotool type --window "$wid" --delay 20 piano
-    xdotool key --window "$wid" Return
+    type_at_prompt "$wid" piano
     for _ in $(seq 100); do
         [ "$(xdotool getwindowname "$wid" 2> /dev/null)" = "revu - piano.sbi" ] && return 0
         sleep 0.1

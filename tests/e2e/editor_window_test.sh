@@ -25,14 +25,7 @@ title_is() {
     fail "title '$(xdotool getwindowname "$wid")', want '$1'"
 }
 # A person types once the prompt shows: keys typed before it are flushed.
-for _ in $(seq 100); do
-    import -window "$wid" prompt.png 2> /dev/null &&
-        [ "$(convert prompt.png -crop 128x16+72+0 -format '%[fx:maxima.r]' info: 2> /dev/null)" != 0 ] && break
-    sleep 0.1
-done
-xdotool windowfocus --sync "$wid" 2> /dev/null || true
-xdotool type --window "$wid" --delay 20 piano
-xdotool key --window "$wid" Return
+type_at_prompt "$wid" piano
 title_is "revu - piano.sbi"
 sleep 0.3
 
