@@ -19,34 +19,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The integer read of each reader: its value, or false where the player stops with 106.
+bool integer_of(duriz::SongFile& s, int64_t& v) {
+    try {
+        v = duriz::read_integer(s);
+        return true;
+    } catch (const pc::RuntimeError&) {
+        return false;
+    }
+}
+bool integer_of(duriz::SongBuffer& s, int64_t& v) {
+    duriz::IntegerRun r = duriz::read_integer(s);
+    v = r.value;
+    return r.ok;
+}
+void load(duriz::SongFile& s, const std::string& text) { duriz::load_song_bytes(s, {text.begin(), text.end()}); }
+void load(duriz::SongBuffer& s, const std::string& text) { duriz::load_buffer(s, {text.begin(), text.end()}); }
+
 // Runs a script of reads (c char, s string of 3, S string of 255, i integer, k skip, e end test) and
 // writes down what each gave; an integer the player refuses ends the script, as it ends the player.
-std::string player_reads(const std::string& text, const std::string& script) {
-    duriz::SongFile s;
-    duriz::load_song_bytes(s, {text.begin(), text.end()});
-    std::ostringstream out;
-    for (char op : script) {
-        switch (op) {
-        case 'c': out << int(duriz::read_char(s)) << ' '; break;
-        case 's': out << '[' << duriz::read_string(s, 3) << "] "; break;
-        case 'S': out << '[' << duriz::read_string(s, 255) << "] "; break;
-        case 'k': duriz::skip_line(s); out << "k "; break;
-        case 'e': out << duriz::at_end(s) << ' '; break;
-        case 'i':
-            try {
-                out << duriz::read_integer(s) << ' ';
-            } catch (const pc::RuntimeError& e) {
-                return out.str() + "E" + std::to_string(e.code);
-            }
-            break;
-        }
-    }
-    return out.str();
-}
-
-std::string buffer_reads(const std::string& text, const std::string& script) {
-    duriz::SongBuffer s;
-    duriz::load_buffer(s, {text.begin(), text.end()});
+template <typename Reader>
+std::string reads(const std::string& text, const std::string& script) {
+    Reader s;
+    load(s, text);
     std::ostringstream out;
     for (char op : script) {
         switch (op) {
@@ -56,14 +51,20 @@ std::string buffer_reads(const std::string& text, const std::string& script) {
         case 'k': duriz::skip_line(s); out << "k "; break;
         case 'e': out << duriz::at_end(s) << ' '; break;
         case 'i': {
-            duriz::IntegerRun r = duriz::read_integer(s);
-            if (!r.ok) return out.str() + "E106";
-            out << r.value << ' ';
+            int64_t v = 0;
+            if (!integer_of(s, v)) return out.str() + "E106";
+            out << v << ' ';
             break;
         }
         }
     }
     return out.str();
+}
+std::string player_reads(const std::string& text, const std::string& script) {
+    return reads<duriz::SongFile>(text, script);
+}
+std::string buffer_reads(const std::string& text, const std::string& script) {
+    return reads<duriz::SongBuffer>(text, script);
 }
 
 TEST(SongBuffer, ReadsAsThePlayerReads) {
