@@ -31,9 +31,20 @@ void Machine::sync() {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, clock.samples - rendered_));
         opl_->chip().generate(block_.data(), n);
         // A channel whose envelope has ended still gives 0 or -1 as its phase turns.
-        auto faint = [](int16_t v) { return v >= -kFaint && v <= kFaint; };
-        size_t quiet = 0;
-        while (quiet < n && faint(block_[2 * (n - 1 - quiet)]) && faint(block_[2 * (n - 1 - quiet) + 1])) ++quiet;
+        auto faint = [](int16_t v) { return static_cast<uint16_t>(v + kFaint) <= 2 * kFaint; };
+        // A whole quiet block is the common case in rests: its least and greatest samples tell it, in
+        // passes of a fixed length that the compiler turns into vector code.
+        constexpr size_t kPass = 64;
+        int16_t lo = 0, hi = 0;
+        size_t k = 0;
+        for (; k + kPass <= 2 * n; k += kPass)
+            for (size_t x = k; x < k + kPass; ++x) lo = std::min(lo, block_[x]), hi = std::max(hi, block_[x]);
+        for (; k < 2 * n; ++k) lo = std::min(lo, block_[k]), hi = std::max(hi, block_[k]);
+        size_t quiet = n;
+        if (lo < -kFaint || hi > kFaint) {
+            quiet = 0;
+            while (faint(block_[2 * (n - 1 - quiet)]) && faint(block_[2 * (n - 1 - quiet) + 1])) ++quiet;
+        }
         silent_run_ = quiet == n ? silent_run_ + n : quiet;
         mixer_->apply(block_.data(), n);
         if (host_) host_->audio(block_.data(), n);
