@@ -16,6 +16,8 @@ inline constexpr int kLoudSpan = 64; // while an operator sounds (its buffers st
 
 // The processor runs the AVX2 kernels (and FMKIT_OPL3_PLAIN does not ask for the plain ones).
 bool have_avx2();
+// And the AVX-512 ones (F, BW and VL; FMKIT_OPL3_PLAIN=avx2 stops at AVX2).
+bool have_avx512();
 
 // The resampler's frames 0..n-1 of a chunk: frame j has the count c + 1024 j, of which T = count / ratio
 // more samples are taken after in[q], and interpolates between in[q + T - 1] and in[q + T] with weights
@@ -47,6 +49,9 @@ void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r
 // t being (p + d * (t + 1)) >> 9.
 void loud_sine_avx2(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
                     int m);
+// The same samples from tables held in registers.
+void loud_sine_avx512(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
+                      int m);
 
 
 // A silent operator's outputs: 0, or -1 where its (modulated) phase falls in the negative part.
@@ -69,7 +74,11 @@ inline void loud(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, 
 template <bool Modulated>
 inline void loud_any(const Tables& tab, bool avx2, int wf, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv,
               int16_t* o, int m) {
-    if (wf == 0 && avx2) return loud_sine_avx2(tab, p, d, Modulated ? src : nullptr, lv, o, m);
+    if (wf == 0 && avx2) {
+        static const bool avx512 = have_avx512();
+        if (avx512) return loud_sine_avx512(tab, p, d, Modulated ? src : nullptr, lv, o, m);
+        return loud_sine_avx2(tab, p, d, Modulated ? src : nullptr, lv, o, m);
+    }
     switch (wf) {
     case 0: return loud<0, Modulated>(tab, p, d, src, lv, o, m);
     case 1: return loud<1, Modulated>(tab, p, d, src, lv, o, m);

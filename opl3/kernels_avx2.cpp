@@ -3,6 +3,7 @@
 #include "opl3/waves.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,7 +13,7 @@ namespace pc::opl3 {
 bool have_avx2() {
     // FMKIT_OPL3_PLAIN=1 keeps to the plain loops (the tests compare both with the reference).
     const char* plain = std::getenv("FMKIT_OPL3_PLAIN");
-    if (plain && *plain && *plain != '0') return false;
+    if (plain && *plain && *plain != '0' && std::strcmp(plain, "avx2") != 0) return false;
     return __builtin_cpu_supports("avx2");
 }
 
