@@ -102,6 +102,20 @@ struct Chain {
 
 template <int WF>
 inline void loud_chains(const Tables& tab, Chain* c, int n, int m) {
+    if constexpr (WF == 0) {
+        // The phases do not depend on the feedback: each output's place holds its phase until then.
+        for (int k = 0; k < n; ++k) {
+            Chain& x = c[k];
+            for (int t = 0; t < m; ++t) x.o[t] = static_cast<int16_t>((x.p + x.d * static_cast<uint32_t>(t + 1)) >> 9);
+            x.p += x.d * static_cast<uint32_t>(m);
+        }
+        for (int t = 0; t < m; ++t)
+            for (int k = 0; k < n; ++k) {
+                const Chain& x = c[k];
+                x.o[t] = wave<0>(tab, x.o[t] + ((x.o[t - 1] + x.o[t - 2]) >> x.sh), x.lv[t]);
+            }
+        return;
+    }
     for (int t = 0; t < m; ++t)
         for (int k = 0; k < n; ++k) {
             Chain& x = c[k];
@@ -110,6 +124,9 @@ inline void loud_chains(const Tables& tab, Chain* c, int n, int m) {
             x.o[t] = WF < 0 ? wave_any(tab, x.wf, ph, x.lv[t]) : wave<(WF < 0 ? 0 : WF)>(tab, ph, x.lv[t]);
         }
 }
+
+// The same for wave 0, one chain a vector lane.
+void loud_chains_avx512(const Tables& tab, Chain* c, int n, int m);
 
 // Silent, an output is 0 or -1. (Its feedback is too, but for the first two samples after it fell
 // silent, which still feed back what it gave when loud.) Once the two outputs fed back are 0 or -1,

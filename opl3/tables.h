@@ -19,6 +19,10 @@ struct Tables {
     int16_t sine_level[kSineLevels + 1]; // one more, so that a 32-bit gather may read the last
     // The whole sine again as 32-bit entries, for the vector kernels' gathers.
     int32_t sine32[1024];
+    // Wave 0 in one read of each: sine_at[phase] is the attenuation, plus kSineLevels in the negative
+    // half, and signed_level[sine_at[phase] + level] the output, sine_level's value or its complement.
+    uint16_t sine_at[1024];
+    int16_t signed_level[2 * kSineLevels];
 };
 
 const Tables& tables();
