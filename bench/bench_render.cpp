@@ -206,12 +206,11 @@ void kernel_speeds() {
             for (int k = 0; k < 9; ++k) c[k] = {p + k, 9000u + k, 3, 0, 0x200, 0x200, lv, buf[k] + 2};
             loud_chains<0>(tab, c, 9, kSpan);
         });
-        if (have_avx512())
-            rate("loud fed back, 9 chains, AVX-512", [&](uint32_t p) {
-                Chain c[9];
-                for (int k = 0; k < 9; ++k) c[k] = {p + k, 9000u + k, 3, 0, 0x200, 0x200, lv, buf[k] + 2};
-                loud_chains_avx512(tab, c, 9, kSpan);
-            });
+        rate("loud fed back, 3 chains", [&](uint32_t p) {
+            Chain c[3];
+            for (int k = 0; k < 3; ++k) c[k] = {p + k, 9000u + k, 3, 0, 0x200, 0x200, lv, buf[k] + 2};
+            loud_chains<0>(tab, c, 3, kSpan);
+        });
         rate("silent fed back", [&](uint32_t p) {
             quiet_chain({p, 9000, 3, 0, 0x200, 0x200, lv, buf[0] + 2}, kSpan);
         });

@@ -100,20 +100,42 @@ struct Chain {
     int16_t* o;
 };
 
+// Wave 0's chains, U samples of one chain after another: its last two outputs stay in registers, the
+// other chains' steps overlap with its own.
+template <int U>
+inline int sine_chains(const Tables& tab, Chain* c, int n, int m) {
+    int t = 0;
+    for (; t + U <= m; t += U)
+        for (int k = 0; k < n; ++k) {
+            const Chain& x = c[k];
+            int16_t* o = x.o + t;
+            const int16_t* lv = x.lv + t;
+            int last = o[-1], before = o[-2];
+            for (int u = 0; u < U; ++u) {
+                const int16_t v = wave<0>(tab, o[u] + ((last + before) >> x.sh), lv[u]);
+                o[u] = v, before = last, last = v;
+            }
+        }
+    return t;
+}
+
 template <int WF>
 inline void loud_chains(const Tables& tab, Chain* c, int n, int m) {
+    int from = 0;
     if constexpr (WF == 0) {
         // The phases do not depend on the feedback: each output's place holds its phase until then.
         for (int k = 0; k < n; ++k) {
             Chain& x = c[k];
             for (int t = 0; t < m; ++t) x.o[t] = static_cast<int16_t>((x.p + x.d * static_cast<uint32_t>(t + 1)) >> 9);
-            x.p += x.d * static_cast<uint32_t>(m);
         }
-        for (int t = 0; t < m; ++t)
+        // Few chains overlap too little: each then runs longer stretches.
+        from = n <= 3 ? sine_chains<4>(tab, c, n, m) : sine_chains<2>(tab, c, n, m);
+        for (int t = from; t < m; ++t)
             for (int k = 0; k < n; ++k) {
                 const Chain& x = c[k];
                 x.o[t] = wave<0>(tab, x.o[t] + ((x.o[t - 1] + x.o[t - 2]) >> x.sh), x.lv[t]);
             }
+        for (int k = 0; k < n; ++k) c[k].p += c[k].d * static_cast<uint32_t>(m);
         return;
     }
     for (int t = 0; t < m; ++t)
@@ -124,9 +146,6 @@ inline void loud_chains(const Tables& tab, Chain* c, int n, int m) {
             x.o[t] = WF < 0 ? wave_any(tab, x.wf, ph, x.lv[t]) : wave<(WF < 0 ? 0 : WF)>(tab, ph, x.lv[t]);
         }
 }
-
-// The same for wave 0, one chain a vector lane.
-void loud_chains_avx512(const Tables& tab, Chain* c, int n, int m);
 
 // Silent, an output is 0 or -1. (Its feedback is too, but for the first two samples after it fell
 // silent, which still feed back what it gave when loud.) Once the two outputs fed back are 0 or -1,

@@ -2,9 +2,7 @@
 
 #include "opl3/waves.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12's intrinsics start their unused results from themselves, which -Wmaybe-uninitialized takes for a fault.
@@ -93,47 +91,6 @@ FMKIT_AVX512 void loud_sine_avx512(const Tables& tab, uint32_t p, uint32_t d, co
     }
 }
 
-namespace {
-
-// Up to 16 chains, one a lane: their feedback is still a chain of samples, but one for all of them.
-FMKIT_AVX512 void chains16(const SineTables& st, Chain* c, int n, int m) {
-    alignas(64) int32_t p[16] = {}, d[16] = {};
-    alignas(64) int16_t sh[32] = {}, last[32] = {}, before[32] = {};
-    alignas(32) int16_t lv[kSpan][16], out[kSpan][16];
-    static const int16_t kNoLevels[kSpan] = {};
-    for (int k = 0; k < 16; ++k) {
-        const int16_t* from = k < n ? c[k].lv : kNoLevels;
-        for (int t = 0; t < m; ++t) lv[t][k] = from[t];
-    }
-    for (int k = 0; k < n; ++k) {
-        p[k] = static_cast<int32_t>(c[k].p), d[k] = static_cast<int32_t>(c[k].d);
-        sh[k] = static_cast<int16_t>(c[k].sh), last[k] = c[k].o[-1], before[k] = c[k].o[-2];
-    }
-    __m512i phase = _mm512_load_si512(p);
-    const __m512i step = _mm512_load_si512(d), shift = _mm512_load_si512(sh);
-    __m512i a = _mm512_load_si512(last), b = _mm512_load_si512(before);
-    for (int t = 0; t < m; ++t) {
-        phase = _mm512_add_epi32(phase, step);
-        const __m512i base = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(phase, 9)));
-        const __m512i ph = _mm512_add_epi16(base, _mm512_srav_epi16(_mm512_add_epi16(a, b), shift));
-        const __m512i o = sine_wave(st, ph, _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(lv[t]))));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out[t]), _mm512_castsi512_si256(o));
-        b = a;
-        a = o;
-    }
-    for (int k = 0; k < n; ++k) {
-        c[k].p += c[k].d * static_cast<uint32_t>(m);
-        for (int t = 0; t < m; ++t) c[k].o[t] = out[t][k];
-    }
-}
-
-} // namespace
-
-FMKIT_AVX512 void loud_chains_avx512(const Tables& tab, Chain* c, int n, int m) {
-    const SineTables st = sine_tables(tab);
-    for (int g = 0; g < n; g += 16) chains16(st, c + g, std::min(16, n - g), m);
-}
-
 } // namespace pc::opl3
 
 #else // no AVX-512 here: the plain loops under the same names
@@ -147,8 +104,6 @@ void loud_sine_avx512(const Tables& tab, uint32_t p, uint32_t d, const int16_t* 
     if (src) loud<0, true>(tab, p, d, src, lv, o, m);
     else loud<0, false>(tab, p, d, nullptr, lv, o, m);
 }
-
-void loud_chains_avx512(const Tables& tab, Chain* c, int n, int m) { loud_chains<0>(tab, c, n, m); }
 
 } // namespace pc::opl3
 
