@@ -12,7 +12,7 @@
 namespace pc::opl3 {
 
 inline constexpr int kSpan = 256; // chip samples rendered together, at most
-inline constexpr int kLoudSpan = 64; // while an operator sounds (its buffers stay in the cache)
+inline constexpr int kLoudSpan = 256; // while an operator sounds: long spans share out the set-up of every slot
 
 // The processor runs the AVX2 kernels (and FMKIT_OPL3_PLAIN does not ask for the plain ones).
 bool have_avx2();
@@ -125,8 +125,8 @@ inline void loud_chains(const Tables& tab, Chain* c, int n, int m) {
     if constexpr (WF == 0) {
         // The phases do not depend on the feedback: each output's place holds its phase until then.
         for (int k = 0; k < n; ++k) {
-            Chain& x = c[k];
-            for (int t = 0; t < m; ++t) x.o[t] = static_cast<int16_t>((x.p + x.d * static_cast<uint32_t>(t + 1)) >> 9);
+            uint32_t p = c[k].p;
+            for (int t = 0; t < m; ++t) p += c[k].d, c[k].o[t] = static_cast<int16_t>(p >> 9);
         }
         // Few chains overlap too little: each then runs longer stretches.
         from = n <= 3 ? sine_chains<4>(tab, c, n, m) : sine_chains<2>(tab, c, n, m);
