@@ -25,7 +25,7 @@ namespace {
 
 // A table of 256 16-bit entries held in eight registers: a lookup is four two-register permutes (64
 // entries each, by the index's low six bits) and a choice among them by its bits 6 and 7, with no
-// reads of memory. This processor's gathers are much slower.
+// reads of memory: much faster than the gathers of the AVX2 kernels.
 struct Table256 {
     __m512i r[8];
 };
