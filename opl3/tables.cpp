@@ -19,9 +19,8 @@ Tables build() {
     }
     for (int sum = 0; sum < kSineLevels; ++sum) {
         const int l = sum < 0xC00 ? sum : 0xC00;
-        t.sine_level[sum] = static_cast<int16_t>(t.exp_mantissa[l & 0xFF] >> (l >> 8));
-        t.signed_level[sum] = t.sine_level[sum];
-        t.signed_level[kSineLevels + sum] = static_cast<int16_t>(~t.sine_level[sum]);
+        t.signed_level[sum] = static_cast<int16_t>(t.exp_mantissa[l & 0xFF] >> (l >> 8));
+        t.signed_level[kSineLevels + sum] = static_cast<int16_t>(~t.signed_level[sum]);
     }
     return t;
 }
