@@ -10,7 +10,8 @@
 //   what the player itself costs (goal at least 0.95);
 // - each loud kernel's chip samples a second;
 // - peak memory of `duriz --out` with each core (goal: ours not above Nuked's).
-// Usage: bench_render [PAIRS [SONG]]   (SONG: demo, dense or sparse; without it all three)
+// Usage: bench_render [PAIRS [SONG]]   (SONG: demo, dense or sparse; without it all three; "kernels":
+// only the kernels' speeds)
 #include "duriz/player.h"
 #include "opl3/kernels.h"
 #include "platform/hosts/headless_host.h"
@@ -184,12 +185,17 @@ void kernel_speeds() {
         volatile int16_t keep = o[5];
         (void)keep;
     };
-    std::printf("kernels, chip samples a second (median of 5), AVX2 %s:\n", have_avx2() ? "present" : "absent");
+    std::printf("kernels, chip samples a second (median of 5), AVX2 %s, AVX-512 %s:\n", have_avx2() ? "present" : "absent",
+                have_avx512() ? "present" : "absent");
     rate("loud sine, plain", [&](uint32_t p) { loud<0, false>(tab, p, 9000, nullptr, lv, o, kSpan); });
     rate("loud sine, modulated, plain", [&](uint32_t p) { loud<0, true>(tab, p, 9000, src, lv, o, kSpan); });
     if (have_avx2()) {
         rate("loud sine, AVX2", [&](uint32_t p) { loud_sine_avx2(tab, p, 9000, nullptr, lv, o, kSpan); });
         rate("loud sine, modulated, AVX2", [&](uint32_t p) { loud_sine_avx2(tab, p, 9000, src, lv, o, kSpan); });
+    }
+    if (have_avx512()) {
+        rate("loud sine, AVX-512", [&](uint32_t p) { loud_sine_avx512(tab, p, 9000, nullptr, lv, o, kSpan); });
+        rate("loud sine, modulated, AVX-512", [&](uint32_t p) { loud_sine_avx512(tab, p, 9000, src, lv, o, kSpan); });
     }
     rate("loud other wave (4), modulated", [&](uint32_t p) { loud<4, true>(tab, p, 9000, src, lv, o, kSpan); });
     rate("silent, modulated", [&](uint32_t p) { sign_only<true>(p, 9000, src, sign_rule(0), o, kSpan); });
@@ -200,6 +206,11 @@ void kernel_speeds() {
             for (int k = 0; k < 9; ++k) c[k] = {p + k, 9000u + k, 3, 0, 0x200, 0x200, lv, buf[k] + 2};
             loud_chains<0>(tab, c, 9, kSpan);
         });
+        rate("loud fed back, 3 chains", [&](uint32_t p) {
+            Chain c[3];
+            for (int k = 0; k < 3; ++k) c[k] = {p + k, 9000u + k, 3, 0, 0x200, 0x200, lv, buf[k] + 2};
+            loud_chains<0>(tab, c, 3, kSpan);
+        });
         rate("silent fed back", [&](uint32_t p) {
             quiet_chain({p, 9000, 3, 0, 0x200, 0x200, lv, buf[0] + 2}, kSpan);
         });
@@ -208,6 +219,10 @@ void kernel_speeds() {
 
 int main(int argc, char** argv) {
     int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (argc > 2 && std::string(argv[2]) == "kernels") {
+        kernel_speeds();
+        return 0;
+    }
     fs::path bin_dir = fs::read_symlink("/proc/self/exe").parent_path();
     fs::path dir = fs::temp_directory_path() / ("bench_render_" + std::to_string(getpid()));
     fs::create_directories(dir);

@@ -12,10 +12,12 @@
 namespace pc::opl3 {
 
 inline constexpr int kSpan = 256; // chip samples rendered together, at most
-inline constexpr int kLoudSpan = 64; // while an operator sounds (its buffers stay in the cache)
+inline constexpr int kLoudSpan = 256; // while an operator sounds: long spans share out the set-up of every slot
 
 // The processor runs the AVX2 kernels (and FMKIT_OPL3_PLAIN does not ask for the plain ones).
 bool have_avx2();
+// And the AVX-512 ones (F, BW and VL; FMKIT_OPL3_PLAIN=avx2 stops at AVX2).
+bool have_avx512();
 
 // The resampler's frames 0..n-1 of a chunk: frame j has the count c + 1024 j, of which T = count / ratio
 // more samples are taken after in[q], and interpolates between in[q + T - 1] and in[q + T] with weights
@@ -47,6 +49,9 @@ void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r
 // t being (p + d * (t + 1)) >> 9.
 void loud_sine_avx2(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
                     int m);
+// The same samples from tables held in registers.
+void loud_sine_avx512(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
+                      int m);
 
 
 // A silent operator's outputs: 0, or -1 where its (modulated) phase falls in the negative part.
@@ -69,7 +74,11 @@ inline void loud(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, 
 template <bool Modulated>
 inline void loud_any(const Tables& tab, bool avx2, int wf, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv,
               int16_t* o, int m) {
-    if (wf == 0 && avx2) return loud_sine_avx2(tab, p, d, Modulated ? src : nullptr, lv, o, m);
+    if (wf == 0 && avx2) {
+        static const bool avx512 = have_avx512();
+        if (avx512) return loud_sine_avx512(tab, p, d, Modulated ? src : nullptr, lv, o, m);
+        return loud_sine_avx2(tab, p, d, Modulated ? src : nullptr, lv, o, m);
+    }
     switch (wf) {
     case 0: return loud<0, Modulated>(tab, p, d, src, lv, o, m);
     case 1: return loud<1, Modulated>(tab, p, d, src, lv, o, m);
@@ -91,8 +100,44 @@ struct Chain {
     int16_t* o;
 };
 
+// Wave 0's chains, U samples of one chain after another: its last two outputs stay in registers, the
+// other chains' steps overlap with its own.
+template <int U>
+inline int sine_chains(const Tables& tab, Chain* c, int n, int m) {
+    int t = 0;
+    for (; t + U <= m; t += U)
+        for (int k = 0; k < n; ++k) {
+            const Chain& x = c[k];
+            int16_t* o = x.o + t;
+            const int16_t* lv = x.lv + t;
+            int last = o[-1], before = o[-2];
+            for (int u = 0; u < U; ++u) {
+                const int16_t v = wave<0>(tab, o[u] + ((last + before) >> x.sh), lv[u]);
+                o[u] = v, before = last, last = v;
+            }
+        }
+    return t;
+}
+
 template <int WF>
 inline void loud_chains(const Tables& tab, Chain* c, int n, int m) {
+    int from = 0;
+    if constexpr (WF == 0) {
+        // The phases do not depend on the feedback: each output's place holds its phase until then.
+        for (int k = 0; k < n; ++k) {
+            uint32_t p = c[k].p;
+            for (int t = 0; t < m; ++t) p += c[k].d, c[k].o[t] = static_cast<int16_t>(p >> 9);
+        }
+        // Few chains overlap too little: each then runs longer stretches.
+        from = n <= 3 ? sine_chains<4>(tab, c, n, m) : sine_chains<2>(tab, c, n, m);
+        for (int t = from; t < m; ++t)
+            for (int k = 0; k < n; ++k) {
+                const Chain& x = c[k];
+                x.o[t] = wave<0>(tab, x.o[t] + ((x.o[t - 1] + x.o[t - 2]) >> x.sh), x.lv[t]);
+            }
+        for (int k = 0; k < n; ++k) c[k].p += c[k].d * static_cast<uint32_t>(m);
+        return;
+    }
     for (int t = 0; t < m; ++t)
         for (int k = 0; k < n; ++k) {
             Chain& x = c[k];

@@ -3,6 +3,7 @@
 #include "opl3/waves.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,7 +13,7 @@ namespace pc::opl3 {
 bool have_avx2() {
     // FMKIT_OPL3_PLAIN=1 keeps to the plain loops (the tests compare both with the reference).
     const char* plain = std::getenv("FMKIT_OPL3_PLAIN");
-    if (plain && *plain && *plain != '0') return false;
+    if (plain && *plain && *plain != '0' && std::strcmp(plain, "avx2") != 0) return false;
     return __builtin_cpu_supports("avx2");
 }
 
@@ -71,9 +72,9 @@ __attribute__((target("avx2"))) void loud_sine_avx2(const Tables& tab, uint32_t 
         const __m256i entry = _mm256_i32gather_epi32(tab.sine32, ph, 4);
         const __m256i level = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lv + t)));
         const __m256i sum = _mm256_add_epi32(_mm256_and_si256(entry, mask13), level);
-        // 16-bit entries read 32 bits at a time: the low half is the one asked for
+        // 16-bit entries read 32 bits at a time: the low half is the one asked for (the last has one after it)
         const __m256i mag = _mm256_and_si256(
-            _mm256_i32gather_epi32(reinterpret_cast<const int*>(tab.sine_level), sum, 2), low16);
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(tab.signed_level), sum, 2), low16);
         const __m256i out = _mm256_xor_si256(mag, _mm256_srai_epi32(entry, 15));
         const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + t), packed);

@@ -14,12 +14,13 @@ Tables build() {
     for (int p = 0; p < 1024; ++p) {
         int q = p & 0xFF;
         int att = t.log_sine[(p & 0x100) ? q ^ 0xFF : q];
-        t.sine[p] = static_cast<int16_t>(att | ((p & 0x200) ? 0x8000 : 0));
-        t.sine32[p] = t.sine[p];
+        t.sine32[p] = static_cast<int16_t>(att | ((p & 0x200) ? 0x8000 : 0));
+        t.sine_at[p] = static_cast<uint16_t>(att + ((p & 0x200) ? kSineLevels : 0));
     }
     for (int sum = 0; sum < kSineLevels; ++sum) {
         const int l = sum < 0xC00 ? sum : 0xC00;
-        t.sine_level[sum] = static_cast<int16_t>(t.exp_mantissa[l & 0xFF] >> (l >> 8));
+        t.signed_level[sum] = static_cast<int16_t>(t.exp_mantissa[l & 0xFF] >> (l >> 8));
+        t.signed_level[kSineLevels + sum] = static_cast<int16_t>(~t.signed_level[sum]);
     }
     return t;
 }

@@ -12,13 +12,15 @@ struct Tables {
     uint16_t log_sine[256];
     // Mantissa of the log-to-linear step for the low 8 bits of a level: 2 * round(1024 * 2^((255 - i) / 256)).
     uint16_t exp_mantissa[256];
-    // The whole sine (wave 0) per 10-bit phase: attenuation in bits 0-12, bit 15 set where negative.
-    int16_t sine[1024];
-    // Wave 0's magnitude for an attenuation (its log-sine) plus a level: exp_mantissa[l & 0xFF] >> (l >> 8)
-    // for l = min(sum, kSilentLevel), over every sum a sine attenuation and a level can make.
-    int16_t sine_level[kSineLevels + 1]; // one more, so that a 32-bit gather may read the last
-    // The whole sine again as 32-bit entries, for the vector kernels' gathers.
+    // The whole sine (wave 0) per 10-bit phase, for the AVX2 kernels' gathers: attenuation in bits 0-12,
+    // negative where the wave is.
     int32_t sine32[1024];
+    // Wave 0 in one read of each: sine_at[phase] is the attenuation, plus kSineLevels in the negative
+    // half, and signed_level[sine_at[phase] + level] the output. The first half is the magnitude for an
+    // attenuation plus a level, exp_mantissa[l & 0xFF] >> (l >> 8) for l = min(sum, kSilentLevel) over
+    // every sum the two can make (the AVX2 kernels gather it); the second its complement.
+    uint16_t sine_at[1024];
+    int16_t signed_level[2 * kSineLevels];
 };
 
 const Tables& tables();

@@ -16,10 +16,7 @@ inline constexpr int kMute = 0x1000; // the attenuation of a wave's flat parts
 template <int WF>
 inline int16_t wave(const Tables& t, int phase, int level) {
     phase &= 0x3FF;
-    if constexpr (WF == 0) { // the common case, from its own tables
-        const int entry = t.sine[phase];
-        return static_cast<int16_t>(t.sine_level[(entry & 0x1FFF) + level] ^ (entry >> 15));
-    }
+    if constexpr (WF == 0) return t.signed_level[t.sine_at[phase] + level]; // the common case, from its own tables
     const int quarter = phase & 0xFF;
     const int sine = t.log_sine[(phase & 0x100) ? quarter ^ 0xFF : quarter]; // sine mirrored in its 2nd quarter
     const int half = -((phase >> 9) & 1);                                     // -1 in the second half

@@ -67,10 +67,11 @@ rc=0; "$BIN/duriz" --stems s --out s/x.wav road >stdout 2>stderr || fail "stems 
 no_temp s
 
 # A signal ends an offline render with every file whole and no temporary file; a killed one leaves
-# its old files as they were. A long song: 20 minutes of rows.
+# its old files as they were. A long song: 80 minutes of rows, so that the signal comes while the
+# sound is still being rendered, not while the files are being finished.
 {
     printf 'u sine\r\nc\r\no 125\r\np 10\r\n'
-    for _ in $(seq 9600); do printf 'm C 4 2 E 4 2\r\nm jat jat\r\n'; done
+    for _ in $(seq 38400); do printf 'm C 4 2 E 4 2\r\nm jat jat\r\n'; done
 } >long.kpl
 for sig in TERM HUP INT PIPE; do
     rm -rf cut && mkdir cut
