@@ -39,6 +39,23 @@ __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const in
     __m256i count = _mm256_add_epi32(_mm256_set1_epi32(c), _mm256_setr_epi32(0, 1024, 2048, 3072, 4096, 5120, 6144, 7168));
     int j = 0;
     for (; j + 8 <= n; j += 8) {
+        // Eight frames that read only equal samples are those samples: an interpolation between two
+        // equal values is exact. (Most of a rest's frames: its output changes every few dozen.)
+        const int32_t c0 = c + 1024 * j, first = r.divide(c0);
+        const int a = q + first - 1, len = r.divide(c0 + 7 * 1024) - first + 2; // in[a .. a + len) are read
+        if (len <= 16) {
+            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_l + a));
+            const __m256i rr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_r + a));
+            const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(l, _mm256_set1_epi16(in_l[a])),
+                                                  _mm256_cmpeq_epi16(rr, _mm256_set1_epi16(in_r[a])));
+            const uint32_t need = len == 16 ? ~0u : (1u << (2 * len)) - 1;
+            if ((static_cast<uint32_t>(_mm256_movemask_epi8(same)) & need) == need) {
+                const uint32_t frame = static_cast<uint16_t>(in_l[a]) | uint32_t{static_cast<uint16_t>(in_r[a])} << 16;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lr + 2 * j), _mm256_set1_epi32(static_cast<int>(frame)));
+                count = _mm256_add_epi32(count, step8);
+                continue;
+            }
+        }
         const __m256i take = divide8(count, mulv, sh); // counts are never negative
         const __m256i w = _mm256_sub_epi32(count, _mm256_mullo_epi32(take, ratio));
         // the weights as int16 pairs (a, w); each gather reads the two samples in[at - 1], in[at] at once
