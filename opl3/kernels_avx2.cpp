@@ -28,6 +28,13 @@ __attribute__((target("avx2"))) inline __m256i divide8(__m256i n, __m256i mul, _
     return _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign);
 }
 
+// The 16-bit pairs at the byte offsets bytes of lo's 16 bytes (the low four lanes) and of hi's.
+__attribute__((target("avx2"))) inline __m256i pairs8(const int16_t* lo, const int16_t* hi, __m256i bytes) {
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(l), h, 1), bytes);
+}
+
 } // namespace
 
 __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r,
@@ -36,6 +43,12 @@ __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const in
     const __m256i low16 = _mm256_set1_epi32(0xFFFF), step8 = _mm256_set1_epi32(8 * 1024);
     const __m128i sh = _mm_cvtsi32_si128(r.shift);
     const __m256i before = _mm256_set1_epi32(q - 1);
+    // Four frames read at most 6 samples in a row where each takes at least 2/3 of one (a ratio of
+    // 640 and more: output rates from 31 kHz), within one 16-byte load.
+    const bool near = r.ratio >= 640;
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
+                                            0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i pair_bytes = _mm256_set1_epi32(0x03020100);
     __m256i count = _mm256_add_epi32(_mm256_set1_epi32(c), _mm256_setr_epi32(0, 1024, 2048, 3072, 4096, 5120, 6144, 7168));
     int j = 0;
     for (; j + 8 <= n; j += 8) {
@@ -60,9 +73,19 @@ __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const in
         const __m256i w = _mm256_sub_epi32(count, _mm256_mullo_epi32(take, ratio));
         // the weights as int16 pairs (a, w); each gather reads the two samples in[at - 1], in[at] at once
         const __m256i aw = _mm256_or_si256(_mm256_and_si256(_mm256_sub_epi32(ratio, w), low16), _mm256_slli_epi32(w, 16));
-        const __m256i idx = _mm256_add_epi32(before, take);
-        const __m256i pl = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in_l), idx, 2);
-        const __m256i pr = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in_r), idx, 2);
+        __m256i pl, pr;
+        if (near) {
+            // Frames 0-3 read within the 8 samples from frame 0's in[at - 1], frames 4-7 within those
+            // from frame 4's: two loads and a byte shuffle each, in place of the gathers.
+            const int a4 = q + r.divide(c0 + 4 * 1024) - 1;
+            const __m256i off = _mm256_slli_epi32(_mm256_sub_epi32(take, _mm256_shuffle_epi32(take, 0)), 1);
+            const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(off, spread), pair_bytes);
+            pl = pairs8(in_l + a, in_l + a4, bytes), pr = pairs8(in_r + a, in_r + a4, bytes);
+        } else {
+            const __m256i idx = _mm256_add_epi32(before, take);
+            pl = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in_l), idx, 2);
+            pr = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in_r), idx, 2);
+        }
         const __m256i ql = divide8(_mm256_madd_epi16(pl, aw), mulv, sh);
         const __m256i qr = divide8(_mm256_madd_epi16(pr, aw), mulv, sh);
         const __m256i frames = _mm256_or_si256(_mm256_and_si256(ql, low16), _mm256_slli_epi32(qr, 16));

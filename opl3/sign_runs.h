@@ -28,7 +28,7 @@ inline void sign_runs(uint32_t p, uint32_t d, SignRule r, int16_t* o, int t, int
         int end = m;
         if (d) {
             const uint32_t dist = (below + 1) - (acc & below); // to the next edge, 1 .. below + 1
-            end = static_cast<int>(std::min<int64_t>(m, t + (dist + d - 1) / d));
+            end = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(m), t + (dist + d - 1) / d));
         }
         const int ph = static_cast<int>(acc >> 9);
         // 0 or -1: every byte alike, a memset
