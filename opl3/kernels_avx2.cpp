@@ -52,17 +52,17 @@ __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const in
     __m256i count = _mm256_add_epi32(_mm256_set1_epi32(c), _mm256_setr_epi32(0, 1024, 2048, 3072, 4096, 5120, 6144, 7168));
     int j = 0;
     for (; j + 8 <= n; j += 8) {
-        // Eight frames that read only equal samples are those samples: an interpolation between two
-        // equal values is exact. (Most of a rest's frames: its output changes every few dozen.)
-        const int32_t c0 = c + 1024 * j, first = r.divide(c0);
-        const int a = q + first - 1, len = r.divide(c0 + 7 * 1024) - first + 2; // in[a .. a + len) are read
-        if (len <= 16) {
+        // Where the gathers are needed, eight frames that read only equal samples are those samples:
+        // an interpolation between two equal values is exact. (Most of a rest's frames.)
+        if (!near) {
+            const int32_t c0 = c + 1024 * j, first = r.divide(c0);
+            const int a = q + first - 1, len = r.divide(c0 + 7 * 1024) - first + 2; // in[a .. a + len) are read
             const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_l + a));
             const __m256i rr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_r + a));
             const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(l, _mm256_set1_epi16(in_l[a])),
                                                   _mm256_cmpeq_epi16(rr, _mm256_set1_epi16(in_r[a])));
-            const uint32_t need = len == 16 ? ~0u : (1u << (2 * len)) - 1;
-            if ((static_cast<uint32_t>(_mm256_movemask_epi8(same)) & need) == need) {
+            const uint32_t need = len >= 16 ? ~0u : (1u << (2 * len)) - 1;
+            if (len <= 16 && (static_cast<uint32_t>(_mm256_movemask_epi8(same)) & need) == need) {
                 const uint32_t frame = static_cast<uint16_t>(in_l[a]) | uint32_t{static_cast<uint16_t>(in_r[a])} << 16;
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(lr + 2 * j), _mm256_set1_epi32(static_cast<int>(frame)));
                 count = _mm256_add_epi32(count, step8);
@@ -77,7 +77,7 @@ __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const in
         if (near) {
             // Frames 0-3 read within the 8 samples from frame 0's in[at - 1], frames 4-7 within those
             // from frame 4's: two loads and a byte shuffle each, in place of the gathers.
-            const int a4 = q + r.divide(c0 + 4 * 1024) - 1;
+            const int a = q + _mm256_cvtsi256_si32(take) - 1, a4 = q + _mm256_extract_epi32(take, 4) - 1;
             const __m256i off = _mm256_slli_epi32(_mm256_sub_epi32(take, _mm256_shuffle_epi32(take, 0)), 1);
             const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(off, spread), pair_bytes);
             pl = pairs8(in_l + a, in_l + a4, bytes), pr = pairs8(in_r + a, in_r + a4, bytes);
