@@ -25,17 +25,23 @@ bool Core::mix_faint(int m, const bool* silent, const bool* constant, const int1
         const int its = j < 15 || j >= 33 ? 1 : 0;
         lag = weight_l_[j] == weight_r_[j] && (lag < 0 || lag == its) ? its : 2;
     }
-    std::fill_n(left, m, static_cast<int16_t>(asleep_mix_l_));
     right[0] = static_cast<int16_t>(std::clamp(right_pending_, -32768, 32767));
     int32_t pending = asleep_mix_r_;
+    const int16_t* src[kSlots];
+    int16_t weight[kSlots];
+    int n = 0;
     for (int i = 0; i < nlive_; ++i) {
         const int j = live_[i];
         if (!adds(j)) continue;
-        if (const int16_t w = weight_l_[j]) {
-            const int16_t* o = out_[j] + 2 - (j >= 15 ? 1 : 0);
-            for (int t = 0; t < m; ++t) left[t] = static_cast<int16_t>(left[t] + w * o[t]);
-        }
+        if (const int16_t w = weight_l_[j]) src[n] = out_[j] + 2 - (j >= 15 ? 1 : 0), weight[n++] = w;
         if (lag == 0) pending += weight_r_[j] * out_[j][m + 1];
+    }
+    if (avx2_) {
+        mix_faint_avx2(static_cast<int16_t>(asleep_mix_l_), src, weight, n, left, m);
+    } else {
+        std::fill_n(left, m, static_cast<int16_t>(asleep_mix_l_));
+        for (int k = 0; k < n; ++k)
+            for (int t = 0; t < m; ++t) left[t] = static_cast<int16_t>(left[t] + weight[k] * src[k][t]);
     }
     const int16_t shift = static_cast<int16_t>(asleep_mix_r_ - asleep_mix_l_);
     if (lag == 1) {

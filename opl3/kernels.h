@@ -49,6 +49,9 @@ inline void resample(const Resampling& r, const int16_t* in_l, const int16_t* in
 void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r, int q, int32_t c, int16_t* lr,
                    int n);
 
+// o[t] = base + the sum of w[k] src[k][t] over k < n, for t < m, in 16 bits (the sums must fit).
+void mix_faint_avx2(int16_t base, const int16_t* const* src, const int16_t* w, int n, int16_t* o, int m);
+
 // Wave 0 over m samples: o[t] = wave<0>(phase at t + src[t] (or 0 without src), lv[t]), the phase at
 // t being (p + d * (t + 1)) >> 9.
 void loud_sine_avx2(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,

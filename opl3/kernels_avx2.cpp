@@ -105,6 +105,24 @@ __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const in
     resample(r, in_l, in_r, q, c + 1024 * j, lr + 2 * j, n - j);
 }
 
+__attribute__((target("avx2"))) void mix_faint_avx2(int16_t base, const int16_t* const* src, const int16_t* w,
+                                                    int n, int16_t* o, int m) {
+    int t = 0;
+    for (; t + 16 <= m; t += 16) {
+        __m256i sum = _mm256_set1_epi16(base);
+        for (int k = 0; k < n; ++k) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[k] + t));
+            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(x, _mm256_set1_epi16(w[k])));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + t), sum);
+    }
+    for (; t < m; ++t) {
+        int sum = base;
+        for (int k = 0; k < n; ++k) sum += w[k] * src[k][t];
+        o[t] = static_cast<int16_t>(sum);
+    }
+}
+
 __attribute__((target("avx2"))) void loud_sine_avx2(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src,
                                                     const int16_t* lv, int16_t* o, int m) {
     const __m256i lanes = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
@@ -146,6 +164,14 @@ bool have_avx2() { return false; }
 void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r, int q, int32_t c, int16_t* lr,
                    int n) {
     resample(r, in_l, in_r, q, c, lr, n);
+}
+
+void mix_faint_avx2(int16_t base, const int16_t* const* src, const int16_t* w, int n, int16_t* o, int m) {
+    for (int t = 0; t < m; ++t) {
+        int sum = base;
+        for (int k = 0; k < n; ++k) sum += w[k] * src[k][t];
+        o[t] = static_cast<int16_t>(sum);
+    }
 }
 
 void loud_sine_avx2(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
