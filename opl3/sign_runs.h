@@ -33,10 +33,13 @@ inline void sign_runs(uint32_t p, uint32_t d, SignRule r, int16_t* o, int t, int
         const int ph = static_cast<int>(acc >> 9);
         // 0 or -1: every byte alike, a memset
         std::memset(o + t, (ph & r.mask) == r.value ? 0xFF : 0, sizeof(int16_t) * static_cast<size_t>(end - t));
-        for (int v = t; v < end; ++v) {
-            const int at = static_cast<int>((p + d * static_cast<uint32_t>(v + 1)) >> 9);
-            if (at & on_edge) break;
-            o[v] = mend(v, at);
+        if (!(ph & on_edge)) { // on an edge: the run's first sample, and those after it that are too
+            o[t] = mend(t, ph);
+            for (int v = t + 1; v < end; ++v) {
+                const int at = static_cast<int>((p + d * static_cast<uint32_t>(v + 1)) >> 9);
+                if (at & on_edge) break;
+                o[v] = mend(v, at);
+            }
         }
         t = end;
     }
