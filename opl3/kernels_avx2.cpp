@@ -43,8 +43,8 @@ __attribute__((target("avx2"))) void resample_avx2(const Resampling& r, const in
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const __m128i sh = _mm_cvtsi32_si128(r.shift);
     const __m256i before = _mm256_set1_epi32(q - 1);
-    // Four frames read at most 6 samples in a row where each takes at least 2/3 of one (a ratio of
-    // 640 and more: output rates from 31 kHz), within one 16-byte load.
+    // Four frames read at most 7 samples in a row where a frame takes at most 1.6 (a ratio of 640
+    // and more: output rates from 31 kHz), within one 16-byte load.
     const bool near = r.ratio >= 640;
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
                                             0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
