@@ -8,12 +8,13 @@
 //   against Nuked and Woody (the same goals for the sparse song's whole render against Woody);
 // - the player with Nuked (its samples dropped) against that stream replayed straight into Nuked:
 //   what the player itself costs (goal at least 0.95);
-// - each loud kernel's chip samples a second;
+// - each kernel's chip samples a second, and the resampler's frames;
 // - peak memory of `duriz --out` with each core (goal: ours not above Nuked's).
 // Usage: bench_render [PAIRS [SONG]]   (SONG: demo, dense or sparse; without it all three; "kernels":
 // only the kernels' speeds)
 #include "duriz/player.h"
 #include "opl3/kernels.h"
+#include "opl3/sign_runs.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/runtime_error.h"
 
@@ -200,6 +201,11 @@ void kernel_speeds() {
     rate("loud other wave (4), modulated", [&](uint32_t p) { loud<4, true>(tab, p, 9000, src, lv, o, kSpan); });
     rate("silent, modulated", [&](uint32_t p) { sign_only<true>(p, 9000, src, sign_rule(0), o, kSpan); });
     {
+        int16_t faint[kSpan]; // a silent modulator's outputs
+        for (int t = 0; t < kSpan; ++t) faint[t] = static_cast<int16_t>(-((t / 29) & 1));
+        rate("silent, silent-modulated, by runs", [&](uint32_t p) { silent_runs(p, 9000, faint, sign_rule(0), o, kSpan); });
+    }
+    {
         int16_t buf[9][kSpan + 2] = {};
         rate("loud fed back, 9 chains", [&](uint32_t p) {
             Chain c[9];
@@ -214,6 +220,30 @@ void kernel_speeds() {
         rate("silent fed back", [&](uint32_t p) {
             quiet_chain({p, 9000, 3, 0, 0x200, 0x200, lv, buf[0] + 2}, kSpan);
         });
+        rate("silent fed back, by runs", [&](uint32_t p) {
+            quiet_chain_runs({p, 9000, 3, 0, 0x200, 0x200, lv, buf[0] + 2}, kSpan);
+        });
+    }
+    {
+        // output frames a second at 48 kHz from the chip's rate, over a chunk of a span's samples
+        const int ratio = (48000 << 10) / 49716, bits = 10, shift = 16 + 2 * bits;
+        const Resampling rs{ratio, static_cast<uint32_t>(((uint64_t{1} << shift) / ratio) + 1), shift};
+        int16_t in_l[kSpan + 32], in_r[kSpan + 32], lr[2 * kSpan];
+        for (int t = 0; t < kSpan + 32; ++t) in_l[t] = static_cast<int16_t>(t * 97 % 8000 - 4000), in_r[t] = in_l[t] / 3;
+        const int frames = (kSpan - 8) * ratio / 1024;
+        auto frame_rate = [&](const char* name, auto f) {
+            std::vector<double> v;
+            for (int k = 0; k < 5; ++k) {
+                auto t0 = Clock::now();
+                for (int i = 0; i < spans; ++i) f(static_cast<int32_t>(i & 511));
+                v.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            }
+            std::printf("  %-34s %7.1f M frames/s\n", name, spans * double(frames) / median(v) / 1e6);
+            volatile int16_t keep = lr[5];
+            (void)keep;
+        };
+        frame_rate("resampler, plain", [&](int32_t c) { resample(rs, in_l, in_r, 1, c, lr, frames); });
+        if (have_avx2()) frame_rate("resampler, AVX2", [&](int32_t c) { resample_avx2(rs, in_l, in_r, 1, c, lr, frames); });
     }
 }
 

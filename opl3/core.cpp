@@ -2,6 +2,7 @@
 
 #include "opl3/envelope.h"
 #include "opl3/kernels.h"
+#include "opl3/sign_runs.h"
 #include "opl3/tables.h"
 #include "opl3/waves.h"
 
@@ -261,7 +262,7 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         }
         if (nl && one_wave && wf_first == 0) loud_chains<0>(tab, loud_c, nl, m);
         else if (nl) loud_chains<-1>(tab, loud_c, nl, m);
-        for (int k = 0; k < nq; ++k) quiet_chain(quiet_c[k], m);
+        for (int k = 0; k < nq; ++k) quiet_chain_runs(quiet_c[k], m);
     }
 
     for (int i = 0; i < nlive; ++i) {
@@ -282,12 +283,14 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         switch (mod[j]) {
         case Mod::Feedback: break; // done above
         case Mod::Zero:
-            if (silent[j]) sign_only<false>(p, d, nullptr, sign_rule(op.wf), o, m);
+            if (silent[j]) silent_runs(p, d, nullptr, sign_rule(op.wf), o, m);
             else loud_any<false>(tab, avx2_, op.wf, p, d, nullptr, lv, o, m);
             break;
         case Mod::Slot: {
             const int16_t* src = out_[op.mod] + 2;
-            if (silent[j]) sign_only<true>(p, d, src, sign_rule(op.wf), o, m);
+            // A silent modulator gives 0 or -1 only (an asleep one is constant, so silent too).
+            if (silent[j] && (constant[op.mod] || silent[op.mod])) silent_runs(p, d, src, sign_rule(op.wf), o, m);
+            else if (silent[j]) sign_only<true>(p, d, src, sign_rule(op.wf), o, m);
             else loud_any<true>(tab, avx2_, op.wf, p, d, src, lv, o, m);
             break;
         }
@@ -314,24 +317,26 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
 
     // Mix: the left sum is taken before operators 15-17 and the second bank have their new samples,
     // the right one before 33-35; the right output leaves one chip sample later.
-    std::fill_n(mix_l_, m, asleep_mix_l_);
-    mix_r_[0] = right_pending_;
-    std::fill_n(mix_r_ + 1, m, asleep_mix_r_);
-    for (int i = 0; i < nlive; ++i) {
-        const int j = live[i];
-        if (constant[j] && value[j] == 0 && out_[j][1] == 0) continue; // adds nothing, now or late
-        if (int w = weight_l_[j]) {
-            const int16_t* o = out_[j] + 2 - (j >= 15 ? 1 : 0);
-            for (int t = 0; t < m; ++t) mix_l_[t] += w * o[t];
+    if (!mix_faint(m, silent, constant, value, left, right)) {
+        std::fill_n(mix_l_, m, asleep_mix_l_);
+        mix_r_[0] = right_pending_;
+        std::fill_n(mix_r_ + 1, m, asleep_mix_r_);
+        for (int i = 0; i < nlive; ++i) {
+            const int j = live[i];
+            if (constant[j] && value[j] == 0 && out_[j][1] == 0) continue; // adds nothing, now or late
+            if (int w = weight_l_[j]) {
+                const int16_t* o = out_[j] + 2 - (j >= 15 ? 1 : 0);
+                for (int t = 0; t < m; ++t) mix_l_[t] += w * o[t];
+            }
+            if (int w = weight_r_[j]) {
+                const int16_t* o = out_[j] + 2 - (j >= 33 ? 1 : 0);
+                for (int t = 0; t < m; ++t) mix_r_[t + 1] += w * o[t];
+            }
         }
-        if (int w = weight_r_[j]) {
-            const int16_t* o = out_[j] + 2 - (j >= 33 ? 1 : 0);
-            for (int t = 0; t < m; ++t) mix_r_[t + 1] += w * o[t];
-        }
+        for (int t = 0; t < m; ++t) left[t] = clip16(mix_l_[t]);
+        for (int t = 0; t < m; ++t) right[t] = clip16(mix_r_[t]);
+        right_pending_ = mix_r_[m];
     }
-    for (int t = 0; t < m; ++t) left[t] = clip16(mix_l_[t]);
-    for (int t = 0; t < m; ++t) right[t] = clip16(mix_r_[t]);
-    right_pending_ = mix_r_[m];
 
     samples_ += static_cast<uint32_t>(m);
     quiet_ = true;

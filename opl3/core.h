@@ -23,6 +23,9 @@ public:
 private:
     void render(int n);     // n chip samples into chip_l_/chip_r_
     void render_span(int m, int16_t* left, int16_t* right);
+    // The mix while every live slot is silent, in 16 bits; false (nothing done) when one is not.
+    bool mix_faint(int m, const bool* silent, const bool* constant, const int16_t* value, int16_t* left,
+                   int16_t* right);
     void update_weights();
     void wake(); // every slot live again, its phase where it would be
 
@@ -53,7 +56,8 @@ private:
     int16_t chip_l_[kSpan] = {}, chip_r_[kSpan] = {};
     // The resampler's chunk: the samples taken last, and those yet to be taken.
     static constexpr int64_t kMaxOut = 1 << 14; // frames resampled in one pass
-    int16_t in_l_[kSpan + 16] = {}, in_r_[kSpan + 16] = {};
+    // (Room for the AVX2 resampler's reads of 16 samples from any it may take.)
+    int16_t in_l_[kSpan + 32] = {}, in_r_[kSpan + 32] = {};
 };
 
 } // namespace pc::opl3

@@ -35,15 +35,24 @@ struct Resampling {
 
 inline void resample(const Resampling& r, const int16_t* in_l, const int16_t* in_r, int q, int32_t c, int16_t* lr,
                      int n) {
+    // take and w stepped frame by frame: 1024 = k1 ratio + r1, w carrying into take at ratio
+    int32_t take = r.divide(c), w = c - take * r.ratio;
+    const int32_t k1 = 1024 / r.ratio, r1 = 1024 - k1 * r.ratio;
     for (int j = 0; j < n; ++j) {
-        const int32_t count = c + 1024 * j, take = r.divide(count), w = count - take * r.ratio, a = r.ratio - w;
+        const int32_t a = r.ratio - w;
         const int at = q + take;
         lr[2 * j] = static_cast<int16_t>(r.divide(in_l[at - 1] * a + in_l[at] * w));
         lr[2 * j + 1] = static_cast<int16_t>(r.divide(in_r[at - 1] * a + in_r[at] * w));
+        w += r1;
+        take += k1 + (w >= r.ratio);
+        if (w >= r.ratio) w -= r.ratio;
     }
 }
 void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r, int q, int32_t c, int16_t* lr,
                    int n);
+
+// o[t] = base + the sum of w[k] src[k][t] over k < n, for t < m, in 16 bits (the sums must fit).
+void mix_faint_avx2(int16_t base, const int16_t* const* src, const int16_t* w, int n, int16_t* o, int m);
 
 // Wave 0 over m samples: o[t] = wave<0>(phase at t + src[t] (or 0 without src), lv[t]), the phase at
 // t being (p + d * (t + 1)) >> 9.

@@ -147,6 +147,12 @@ std::vector<pc::ChipEvent> voice(uint16_t bank, int ch, uint8_t wf = 0) {
     return v;
 }
 
+// Channel ch of a bank keyed off with its operators' fastest release.
+std::vector<pc::ChipEvent> released(uint16_t bank, int ch) {
+    uint8_t a = static_cast<uint8_t>((ch / 3) * 8 + ch % 3);
+    return {w(bank | (0x80 + a), 0x3F), w(bank | (0x83 + a), 0x3F), w(bank | (0xB0 + ch), 0x11)};
+}
+
 std::vector<pc::ChipEvent> join(std::initializer_list<std::vector<pc::ChipEvent>> parts) {
     std::vector<pc::ChipEvent> s;
     for (const auto& p : parts) s.insert(s.end(), p.begin(), p.end());
@@ -191,6 +197,10 @@ TEST(Opl3Core, EachPartOfTheChipSoundsAsNuked) {
                                                                 w(0x60, 0xFF), w(0xB0, 0x11), w(0xB0, 0x31), r(3000)}})},
         {"release to the end, then the phase alone", join({voice(0, 0), {w(0x83, 0x0F), w(0x80, 0x0F), r(500),
                                                            w(0xB0, 0x11), r(30000), w(0xC0, 0x0E), r(8000)}})},
+        {"silence mixed from the delayed slots: either bank's last channels, both sides, then one",
+         join({{w(0x105, 1)}, voice(0, 7), voice(0, 8), {r(600)}, released(0, 7), released(0, 8), {r(4000)},
+               voice(0x100, 8), {r(600)}, released(0x100, 8),
+               {r(4000), w(0xC7, 0x1C), r(3000), w(0xC8, 0x2C), w(0x1C8, 0x1C), r(3000)}})},
         {"timer registers and the test register change nothing",
          join({voice(0, 0), {w(0x02, 0x80), w(0x03, 0x40), w(0x04, 0x03), w(0x04, 0x80), w(0x01, 0x20), r(4000)}})},
     };
