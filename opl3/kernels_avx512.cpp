@@ -101,8 +101,7 @@ bool have_avx512() { return false; }
 
 void loud_sine_avx512(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
                       int m) {
-    if (src) loud<0, true>(tab, p, d, src, lv, o, m);
-    else loud<0, false>(tab, p, d, nullptr, lv, o, m);
+    loud_sine_avx2(tab, p, d, src, lv, o, m); // the best this processor has
 }
 
 } // namespace pc::opl3
