@@ -62,7 +62,7 @@ enum class Mod : uint8_t { Zero, Feedback, Slot, HiHat, Snare, Cymbal };
 
 } // namespace
 
-Core::Core(uint32_t rate) : avx2_(have_avx2()) {
+Core::Core(uint32_t rate) : avx2_(have_avx2()), avx512_(have_avx512()) {
     reset(s_);
     ratio_ = std::max<int32_t>(1, static_cast<int32_t>((static_cast<uint64_t>(rate) << 10) / kChipRate));
     // Division by ratio_ as a multiply and a shift, exact for every dividend the resampler makes:
@@ -284,14 +284,14 @@ void Core::render_span(int m, int16_t* left, int16_t* right) {
         case Mod::Feedback: break; // done above
         case Mod::Zero:
             if (silent[j]) silent_runs(p, d, nullptr, sign_rule(op.wf), o, m);
-            else loud_any<false>(tab, avx2_, op.wf, p, d, nullptr, lv, o, m);
+            else loud_any<false>(tab, avx2_, avx512_, op.wf, p, d, nullptr, lv, o, m);
             break;
         case Mod::Slot: {
             const int16_t* src = out_[op.mod] + 2;
             // A silent modulator gives 0 or -1 only (an asleep one is constant, so silent too).
             if (silent[j] && (constant[op.mod] || silent[op.mod])) silent_runs(p, d, src, sign_rule(op.wf), o, m);
             else if (silent[j]) sign_only<true>(p, d, src, sign_rule(op.wf), o, m);
-            else loud_any<true>(tab, avx2_, op.wf, p, d, src, lv, o, m);
+            else loud_any<true>(tab, avx2_, avx512_, op.wf, p, d, src, lv, o, m);
             break;
         }
         case Mod::HiHat:

@@ -30,7 +30,8 @@ private:
     void wake(); // every slot live again, its phase where it would be
 
     State s_;
-    bool avx2_ = false; // the loud kernels run as AVX2 code
+    bool avx2_ = false;   // the loud kernels run as AVX2 code
+    bool avx512_ = false; // and the loud sine as AVX-512 code
     // resampling from the chip's rate: 10 fraction bits
     int32_t ratio_ = 1024, count_ = 0;
     Resampling resampling_{};

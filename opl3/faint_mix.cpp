@@ -36,13 +36,8 @@ bool Core::mix_faint(int m, const bool* silent, const bool* constant, const int1
         if (const int16_t w = weight_l_[j]) src[n] = out_[j] + 2 - (j >= 15 ? 1 : 0), weight[n++] = w;
         if (lag == 0) pending += weight_r_[j] * out_[j][m + 1];
     }
-    if (avx2_) {
-        mix_faint_avx2(static_cast<int16_t>(asleep_mix_l_), src, weight, n, left, m);
-    } else {
-        std::fill_n(left, m, static_cast<int16_t>(asleep_mix_l_));
-        for (int k = 0; k < n; ++k)
-            for (int t = 0; t < m; ++t) left[t] = static_cast<int16_t>(left[t] + weight[k] * src[k][t]);
-    }
+    if (avx2_) mix_faint_avx2(static_cast<int16_t>(asleep_mix_l_), src, weight, n, left, m);
+    else mix_faint_plain(static_cast<int16_t>(asleep_mix_l_), src, weight, n, left, m);
     const int16_t shift = static_cast<int16_t>(asleep_mix_r_ - asleep_mix_l_);
     if (lag == 1) {
         for (int t = 1; t < m; ++t) right[t] = static_cast<int16_t>(left[t - 1] + shift);

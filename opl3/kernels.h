@@ -51,7 +51,15 @@ inline void resample(const Resampling& r, const int16_t* in_l, const int16_t* in
 void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r, int q, int32_t c, int16_t* lr,
                    int n);
 
-// o[t] = base + the sum of w[k] src[k][t] over k < n, for t < m, in 16 bits (the sums must fit).
+// o[t] = base + the sum of w[k] src[k][t] over k < n, for t from..m-1, in 16 bits (the sums must fit).
+inline void mix_faint_plain(int16_t base, const int16_t* const* src, const int16_t* w, int n, int16_t* o, int m,
+                            int from = 0) {
+    for (int t = from; t < m; ++t) {
+        int sum = base;
+        for (int k = 0; k < n; ++k) sum += w[k] * src[k][t];
+        o[t] = static_cast<int16_t>(sum);
+    }
+}
 void mix_faint_avx2(int16_t base, const int16_t* const* src, const int16_t* w, int n, int16_t* o, int m);
 
 // Wave 0 over m samples: o[t] = wave<0>(phase at t + src[t] (or 0 without src), lv[t]), the phase at
@@ -81,13 +89,10 @@ inline void loud(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, 
 }
 
 template <bool Modulated>
-inline void loud_any(const Tables& tab, bool avx2, int wf, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv,
-              int16_t* o, int m) {
-    if (wf == 0 && avx2) {
-        static const bool avx512 = have_avx512();
-        if (avx512) return loud_sine_avx512(tab, p, d, Modulated ? src : nullptr, lv, o, m);
-        return loud_sine_avx2(tab, p, d, Modulated ? src : nullptr, lv, o, m);
-    }
+inline void loud_any(const Tables& tab, bool avx2, bool avx512, int wf, uint32_t p, uint32_t d, const int16_t* src,
+                     const int16_t* lv, int16_t* o, int m) {
+    if (wf == 0 && avx512) return loud_sine_avx512(tab, p, d, Modulated ? src : nullptr, lv, o, m);
+    if (wf == 0 && avx2) return loud_sine_avx2(tab, p, d, Modulated ? src : nullptr, lv, o, m);
     switch (wf) {
     case 0: return loud<0, Modulated>(tab, p, d, src, lv, o, m);
     case 1: return loud<1, Modulated>(tab, p, d, src, lv, o, m);

@@ -117,11 +117,7 @@ __attribute__((target("avx2"))) void mix_faint_avx2(int16_t base, const int16_t*
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + t), sum);
     }
-    for (; t < m; ++t) {
-        int sum = base;
-        for (int k = 0; k < n; ++k) sum += w[k] * src[k][t];
-        o[t] = static_cast<int16_t>(sum);
-    }
+    mix_faint_plain(base, src, w, n, o, m, t);
 }
 
 __attribute__((target("avx2"))) void loud_sine_avx2(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src,
@@ -168,11 +164,7 @@ void resample_avx2(const Resampling& r, const int16_t* in_l, const int16_t* in_r
 }
 
 void mix_faint_avx2(int16_t base, const int16_t* const* src, const int16_t* w, int n, int16_t* o, int m) {
-    for (int t = 0; t < m; ++t) {
-        int sum = base;
-        for (int k = 0; k < n; ++k) sum += w[k] * src[k][t];
-        o[t] = static_cast<int16_t>(sum);
-    }
+    mix_faint_plain(base, src, w, n, o, m);
 }
 
 void loud_sine_avx2(const Tables& tab, uint32_t p, uint32_t d, const int16_t* src, const int16_t* lv, int16_t* o,
